@@ -1,0 +1,121 @@
+#pragma once
+// Shared state of the component and the procedures that build, refresh,
+// save and look up the current instrument's channel set.
+//
+// Collections (gChannelDefs, gChannelBuffers, gRTData) are used from 1 to n;
+// element 0 exists and stays empty. A collection may also have no elements.
+
+#include "cBuffer.h"
+#include "cInstrument.h"
+#include "automation/comptr.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class cData;
+namespace dao {
+class Database;
+}
+namespace grid {
+class SpreadGrid;
+}
+
+// A one-character text: assigning keeps the first character, empty gives a blank.
+struct OneChar {
+    QChar c = QLatin1Char(' ');
+    OneChar() = default;
+    OneChar(const QString &s) : c(s.isEmpty() ? QLatin1Char(' ') : s.at(0)) {}
+    OneChar &operator=(const QString &s) {
+        c = s.isEmpty() ? QLatin1Char(' ') : s.at(0);
+        return *this;
+    }
+    QString str() const { return QString(c); }
+    bool operator==(const OneChar &o) const { return c == o.c; }
+};
+
+enum DisplayType : int32_t { DisplayMonitor = 0, NonDisplay = 1 };
+
+struct ChannelDef {
+    int16_t Channel = 0;
+    QString DataName;
+    QString DataUnit;
+    float UnitCF = 0;
+    QString UnitFmt;
+    float YMax = 0;
+    float YMin = 0;
+    float AllowedMax = 0;
+    float AllowedMin = 0;
+    QString Description;
+};
+
+struct PortSetting {
+    OneChar SerialPort;
+    QString BaudRate;
+    OneChar Parity;
+    OneChar DataBit;
+    QString StopBit;
+    int16_t DataSeperator = 0;
+};
+
+namespace mMonitor {
+
+extern QString gAppPath;
+extern std::shared_ptr<dao::Database> gMonitorDB;
+extern std::shared_ptr<cInstrument> gCurInstrument;
+extern int32_t gInstrumentKey;
+extern std::vector<ChannelDef> gChannelDefs;
+extern PortSetting gPort;
+extern QString gCommSettings;
+extern std::vector<std::shared_ptr<cBuffer>> gChannelBuffers;
+extern int16_t gChannelCount;
+extern std::vector<ComPtr<cData>> gRTData;
+extern int16_t gDataArrayUpbound;
+extern int16_t gDateTimeCount;
+extern int16_t gDepthIndex;
+extern DisplayType gDisplayMode;
+extern int16_t gDisplayInterval;
+extern bool gStarted;
+extern int16_t gOpenFormHelpID;
+extern int16_t gConfigFormHelpID;
+extern int16_t gDisplayFormHelpID;
+extern int16_t gTimeGraphFormHelpID;
+extern QString gHelpFile;
+extern bool gNewInstrument;
+extern bool gEditInstrument;
+extern bool gConfigSaved;
+extern std::vector<int16_t> gDataItemIDs;
+extern std::vector<QString> gDataItemNames;
+
+// Channel set-up
+float ToSingle(const QString &s);
+void ResetInstrument();
+void CreateChannelBuffers();
+void BuildRTDataArray();
+int16_t CountDateTimeChannels();
+int16_t FindChannel(const QString &name);
+void RefreshRTData();
+// True when the name, upper-cased, is DATE, TIME, YEAR, MONTH, DAY, HOUR,
+// MINUTE or SECOND.
+bool IsDateTimeName(const QString &name);
+// The leading number of a text: longest numeric prefix, blanks ignored, 0 when none.
+double LeadingNumber(const QString &s);
+
+// Configuration database
+int16_t GetNextKey(const QString &table, const QString &field);
+void SaveInstrumentConfig();
+void SavePortSetting();
+void DeleteInstrument(const QString &name);
+int32_t GetInstrumentKey(const QString &name);
+
+// Install folder (ends with a backslash; fallback "c:\Vrnqor\").
+void GetAppPath();
+
+// Empties every data cell of a grid.
+void ClearSpread(grid::SpreadGrid &grid);
+
+// Back to the start state (tests and a fresh host process only).
+void ResetSharedStateForTests();
+
+} // namespace mMonitor

@@ -1,0 +1,108 @@
+#pragma once
+// Window lifecycle of the toolkit the component was designed on:
+// one instance per window, loaded on first reference, shown modal or
+// modeless, hidden, unloaded (the next reference loads afresh), and a
+// Form_Activate that the layer raises itself so it is deterministic under the
+// offscreen platform too.
+//
+// Adding a window:
+//   class frmFoo : public forms::Form {
+//       Q_OBJECT
+//       OVIX_FORM(frmFoo)
+//   protected:
+//       void Form_Load() override;      // optional
+//       void Form_Activate() override;  // optional
+//   };
+//   // frmFoo.cpp
+//   OVIX_FORM_IMPL(frmFoo)
+//   frmFoo::get().Show();               // loads, shows, activates
+//   forms::Unload(frmFoo::get());       // or frmFoo::unloadIfLoaded()
+
+#include <QPointer>
+#include <QWidget>
+
+namespace forms {
+
+enum ShowMode { vbModeless = 0, vbModal = 1 };
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget *parent = nullptr);
+    ~Form() override;
+
+    // Shows the window. Modal: blocks in a nested loop until the window is
+    // hidden or unloaded; the window that was active before is activated again.
+    void Show(int mode = vbModeless);
+    void Hide();
+    // Brings the window to the front of the window order.
+    void ZOrder();
+    // True once Unload ran; the object is deleted later.
+    bool isUnloaded() const { return m_unloaded; }
+    bool isShownModal() const { return m_modal; }
+
+    int HelpContextID = 0;
+
+    // Runs Form_Load; a throwing load destroys the window and rethrows.
+    // Called by the OVIX_FORM accessor, not by windows.
+    void runLoad();
+    // Raises Form_Activate (the layer calls it; tests may too).
+    void runActivate();
+    // Runs Form_Unload, hides and schedules deletion.
+    void runUnload();
+
+signals:
+    void activated();
+    void unloaded();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    virtual void Form_Unload() {}
+    // The user closing the window unloads it.
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool m_unloaded = false;
+    bool m_modal = false;
+    bool m_loading = false;
+};
+
+// Unloads a window (runs Form_Unload; errors propagate to the caller).
+void Unload(Form &form);
+// The component's active window, or nullptr.
+Form *activeForm();
+
+// Pixels at 96 dpi: 15 twips per pixel.
+int twips(int twipsValue);
+// Places a widget at a rectangle given in twips (left, top, width, height).
+void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
+
+} // namespace forms
+
+#define OVIX_FORM(Cls)                                                                         \
+public:                                                                                        \
+    /* Refers to the window, loading it when it is not loaded. */                              \
+    static Cls &get();                                                                         \
+    static bool isLoaded();                                                                    \
+    static void unloadIfLoaded();                                                              \
+                                                                                               \
+private:
+
+#define OVIX_FORM_IMPL(Cls)                                                                    \
+    namespace {                                                                                \
+    QPointer<Cls> s_instance_##Cls;                                                            \
+    }                                                                                          \
+    Cls &Cls::get() {                                                                          \
+        if (!isLoaded()) {                                                                     \
+            auto *w = new Cls;                                                                 \
+            s_instance_##Cls = w;                                                              \
+            w->runLoad();                                                                      \
+        }                                                                                      \
+        return *s_instance_##Cls;                                                              \
+    }                                                                                          \
+    bool Cls::isLoaded() { return s_instance_##Cls && !s_instance_##Cls->isUnloaded(); }       \
+    void Cls::unloadIfLoaded() {                                                               \
+        if (isLoaded()) forms::Unload(*s_instance_##Cls);                                      \
+    }

@@ -1,0 +1,17 @@
+#pragma once
+// Per-user settings store: INI files at $XDG_CONFIG_HOME/ovix/<application>.conf
+// (default ~/.config/ovix/), "[section]" and "key=value".
+
+#include <QString>
+
+namespace settings {
+
+QString GetSetting(const QString &application, const QString &section, const QString &key,
+                   const QString &defaultValue = QString());
+void SaveSetting(const QString &application, const QString &section, const QString &key,
+                 const QString &value);
+void DeleteSetting(const QString &application, const QString &section, const QString &key);
+// The file that holds an application's settings.
+QString settingsFile(const QString &application);
+
+} // namespace settings
