@@ -99,6 +99,9 @@ void RefreshRTData();
 // True when the name, upper-cased, is DATE, TIME, YEAR, MONTH, DAY, HOUR,
 // MINUTE or SECOND.
 bool IsDateTimeName(const QString &name);
+// The whole-text numeric test under the user's regional settings (QLocale()):
+// blanks around, sign, thousands separators, decimal separator, exponent.
+bool IsNumericText(const QString &s, double *value = nullptr);
 // The leading number of a text: longest numeric prefix, blanks ignored, 0 when none.
 double LeadingNumber(const QString &s);
 

@@ -19,6 +19,9 @@ extern CaptionTable gCaptionTable;
 
 // Install folder of the caption database (fallback "c:\Qor\").
 QString GetInstallPath();
+// The install folder from VRNQOR.INI, ending with a backslash, or fallback
+// when the entry is missing or empty. Shared with mMonitor::GetAppPath.
+QString ReadInstallFolder(const QString &fallback);
 void LoadCaptions();
 QString GetCaption(const QString &text);
 

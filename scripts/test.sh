@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
 cd "${OVIX_BUILD:-$root/build}"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"${OVIX_JOBS:-$(nproc)}"

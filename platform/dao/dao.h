@@ -20,8 +20,9 @@ class Recordset;
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing database file (native path), read-write, not exclusive.
-    // Throws vb::Error when the file is missing or is not a database.
-    static std::shared_ptr<Database> open(const QString &nativePath);
+    // Throws vb::Error when the file is missing, is not a database, or (unless
+    // readOnly) cannot be written.
+    static std::shared_ptr<Database> open(const QString &nativePath, bool readOnly = false);
     // Creates (or opens) a database file; used by tools and tests.
     static std::shared_ptr<Database> create(const QString &nativePath);
     ~Database();
@@ -69,6 +70,9 @@ public:
     void setField(const QString &name, const QVariant &value);
     void Update();
     void CancelUpdate();
+    // 0 = no edit pending, 1 = Edit in progress, 2 = AddNew in progress.
+    enum EditModeValue : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+    int EditMode() const;
     void Delete();
     void Close();
 

@@ -31,6 +31,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void childEvent(QChildEvent *event) override;
 
 private:
     int m_listIndex = -1;

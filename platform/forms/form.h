@@ -5,6 +5,14 @@
 // Form_Activate that the layer raises itself so it is deterministic under the
 // offscreen platform too.
 //
+// Form_Activate runs, before Show returns, when a window is shown while
+// hidden, and when a modal window of the component closes over it (the
+// window active before the modal one gets it back); and when the user
+// switches to it from another window of the component. Never twice in a row
+// for one window: going to a foreign window and back raises nothing, nor do
+// message boxes. Errors thrown by a handler the event loop called are shown
+// in a message box; those thrown under Show/Unload reach their caller.
+//
 // Adding a window:
 //   class frmFoo : public forms::Form {
 //       Q_OBJECT
@@ -15,11 +23,14 @@
 //   };
 //   // frmFoo.cpp
 //   OVIX_FORM_IMPL(frmFoo)
+//   // The constructor builds the controls; it must not refer to get().
 //   frmFoo::get().Show();               // loads, shows, activates
 //   forms::Unload(frmFoo::get());       // or frmFoo::unloadIfLoaded()
 
 #include <QPointer>
 #include <QWidget>
+
+class QEventLoop;
 
 namespace forms {
 
@@ -48,7 +59,8 @@ public:
     void runLoad();
     // Raises Form_Activate (the layer calls it; tests may too).
     void runActivate();
-    // Runs Form_Unload, hides and schedules deletion.
+    // Runs Form_Unload, hides and schedules deletion. An error from
+    // Form_Unload propagates after the unload completed.
     void runUnload();
 
 signals:
@@ -64,9 +76,13 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void platformActivated();
+    void activateGuarded();
+
     bool m_unloaded = false;
     bool m_modal = false;
     bool m_loading = false;
+    QEventLoop *m_modalLoop = nullptr;
 };
 
 // Unloads a window (runs Form_Unload; errors propagate to the caller).
@@ -81,28 +97,30 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 
 } // namespace forms
 
-#define OVIX_FORM(Cls)                                                                         \
-public:                                                                                        \
-    /* Refers to the window, loading it when it is not loaded. */                              \
-    static Cls &get();                                                                         \
-    static bool isLoaded();                                                                    \
-    static void unloadIfLoaded();                                                              \
-                                                                                               \
+#define OVIX_FORM(Cls)                                                                             \
+public:                                                                                            \
+    /* Refers to the window, loading it when it is not loaded. */                                  \
+    static Cls &get();                                                                             \
+    static bool isLoaded();                                                                        \
+    static void unloadIfLoaded();                                                                  \
+                                                                                                   \
 private:
 
-#define OVIX_FORM_IMPL(Cls)                                                                    \
-    namespace {                                                                                \
-    QPointer<Cls> s_instance_##Cls;                                                            \
-    }                                                                                          \
-    Cls &Cls::get() {                                                                          \
-        if (!isLoaded()) {                                                                     \
-            auto *w = new Cls;                                                                 \
-            s_instance_##Cls = w;                                                              \
-            w->runLoad();                                                                      \
-        }                                                                                      \
-        return *s_instance_##Cls;                                                              \
-    }                                                                                          \
-    bool Cls::isLoaded() { return s_instance_##Cls && !s_instance_##Cls->isUnloaded(); }       \
-    void Cls::unloadIfLoaded() {                                                               \
-        if (isLoaded()) forms::Unload(*s_instance_##Cls);                                      \
+#define OVIX_FORM_IMPL(Cls)                                                                        \
+    namespace {                                                                                    \
+    QPointer<Cls> s_instance_##Cls;                                                                \
+    }                                                                                              \
+    Cls &Cls::get() {                                                                              \
+        if (!isLoaded()) {                                                                         \
+            auto *w = new Cls;                                                                     \
+            s_instance_##Cls = w;                                                                  \
+            w->runLoad();                                                                          \
+        }                                                                                          \
+        return *s_instance_##Cls;                                                                  \
+    }                                                                                              \
+    bool Cls::isLoaded() {                                                                         \
+        return s_instance_##Cls && !s_instance_##Cls->isUnloaded();                                \
+    }                                                                                              \
+    void Cls::unloadIfLoaded() {                                                                   \
+        if (isLoaded()) forms::Unload(*s_instance_##Cls);                                          \
     }

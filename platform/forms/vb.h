@@ -16,8 +16,7 @@ namespace vb {
 class Error : public std::exception {
 public:
     Error(int number, QString description)
-        : m_number(number), m_description(std::move(description)),
-          m_what(m_description.toUtf8()) {}
+        : m_number(number), m_description(std::move(description)), m_what(m_description.toUtf8()) {}
     int number() const noexcept { return m_number; }
     const QString &description() const noexcept { return m_description; }
     const char *what() const noexcept override { return m_what.constData(); }
@@ -82,7 +81,7 @@ int16_t CInt(const QString &text);
 int32_t CLng(double value);
 
 // Single-precision text form: at most 7 significant digits, no trailing zeros,
-// exponent form from 1E+07 (and below 1E-05 in magnitude... see vb.cpp).
+// exponent form from 1E+07 up and below 1E-04 ("1E-05"); see vb.cpp.
 QString CStrSingle(float value);
 // Double text form: at most 15 significant digits.
 QString CStrDouble(double value);

@@ -1,0 +1,136 @@
+// Latency of acquisition: a line written to a pseudo-terminal at a random
+// moment of the poll cycle, until its value shows in the host item (what
+// GetRTData hands out), as a fraction of the poll period.
+//
+//   bench-serial-latency [SAMPLES, default 20] [INTERVAL seconds, default 1]
+
+#include "cData.h"
+#include "frmComm.h"
+#include "mMonitor.h"
+
+#include "profile/settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <numeric>
+#include <pty.h>
+#include <random>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace mMonitor;
+
+namespace {
+
+constexpr int kChannels = 25;
+
+void setInstrument(int16_t interval) {
+    gCurInstrument = std::make_shared<cInstrument>();
+    gCurInstrument->setUsedChannel(kChannels);
+    gCurInstrument->setInterval(interval);
+    gChannelDefs.assign(kChannels + 1, ChannelDef{});
+    for (int i = 1; i <= kChannels; ++i) {
+        gChannelDefs[i].Channel = static_cast<int16_t>(i);
+        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
+                                   : i == 2 ? QStringLiteral("TIME")
+                                            : QStringLiteral("P%1").arg(i);
+    }
+    CreateChannelBuffers();
+    BuildRTDataArray();
+    gPort.DataSeperator = 44;
+    gCommSettings = QStringLiteral("9600,N,8,1");
+}
+
+QByteArray lineWith(int marker) {
+    QByteArray l = "12/17/26,03:32:59";
+    for (int i = 3; i <= kChannels; ++i)
+        l += "," + QByteArray::number(i == 3 ? marker : 1000 + i);
+    return l + "\r\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // A hidden window needs a platform, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const int interval = argc > 2 ? std::max(0, atoi(argv[2])) : 1;
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    settings::SaveSetting("qorRtWits", "Ports", "Com1", QString::fromLocal8Bit(name));
+    settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "1");
+
+    setInstrument(static_cast<int16_t>(interval));
+    frmComm &comm = frmComm::get();
+    if (!comm.Comm1.PortOpen()) {
+        std::fprintf(stderr, "port did not open: %s\n", qPrintable(comm.lastOpenError()));
+        return 1;
+    }
+    const double period = comm.DataComingTimer.interval();
+
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> phase(0.0, 1.0);
+    std::vector<double> ms;
+    QElapsedTimer clock;
+    for (int k = 1; k <= samples; ++k) {
+        // Write at a random moment of the cycle.
+        QEventLoop wait;
+        QTimer::singleShot(static_cast<int>(phase(rng) * period), &wait, &QEventLoop::quit);
+        wait.exec();
+        const QByteArray line = lineWith(k);
+        if (::write(master, line.constData(), static_cast<size_t>(line.size())) != line.size())
+            return 1;
+        clock.start();
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QEventLoop seen;
+        QObject::connect(&probe, &QTimer::timeout, &seen, [&] {
+            const QVariant v = gRTData[1] ? gRTData[1]->value() : QVariant();
+            if (v.toDouble() == k)
+                seen.quit();
+            else if (clock.elapsed() > 5 * period)
+                seen.exit(1);
+        });
+        probe.start(1);
+        if (seen.exec() != 0) {
+            std::fprintf(stderr, "sample %d never arrived\n", k);
+            return 1;
+        }
+        ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    frmComm::unloadIfLoaded();
+    ::close(slave);
+    ::close(master);
+
+    std::sort(ms.begin(), ms.end());
+    const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+    const double median = ms[ms.size() / 2];
+    std::printf("serial latency over a pseudo-terminal, %d channels, poll period %.0f ms, %d "
+                "samples\n",
+                kChannels, period, samples);
+    std::printf("  mean   %8.1f ms = %.3f of the period\n", mean, mean / period);
+    std::printf("  median %8.1f ms = %.3f of the period\n", median, median / period);
+    std::printf("  min    %8.1f ms = %.3f of the period\n", ms.front(), ms.front() / period);
+    std::printf("  max    %8.1f ms = %.3f of the period\n", ms.back(), ms.back() / period);
+    return ms.back() <= period * 1.05 ? 0 : 2;
+}

@@ -1,0 +1,105 @@
+// Lines per second through the line path of the acquisition tick for an
+// instrument of 25 channels: filter, split, distribute, refresh; and the same
+// with the one-character reads from the receive buffer in front.
+//
+//   bench-serial-line [SECONDS per figure, default 2]
+
+#include "frmComm.h"
+#include "mMonitor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <random>
+
+using namespace mMonitor;
+
+namespace {
+
+constexpr int kChannels = 25;
+
+void setInstrument() {
+    gCurInstrument = std::make_shared<cInstrument>();
+    gCurInstrument->setUsedChannel(kChannels);
+    gChannelDefs.assign(kChannels + 1, ChannelDef{});
+    for (int i = 1; i <= kChannels; ++i) {
+        gChannelDefs[i].Channel = static_cast<int16_t>(i);
+        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
+                                   : i == 2 ? QStringLiteral("TIME")
+                                            : QStringLiteral("P%1").arg(i);
+    }
+    CreateChannelBuffers();
+    BuildRTDataArray();
+    gPort.DataSeperator = 44;
+}
+
+QList<QByteArray> makeLines(int count) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> v(0, 5000);
+    QList<QByteArray> lines;
+    for (int n = 0; n < count; ++n) {
+        QStringList f{QStringLiteral("12/17/26"),
+                      QStringLiteral("03:32:%1").arg(n % 60, 2, 10, QChar('0'))};
+        for (int i = 3; i <= kChannels; ++i)
+            f << QString::number(v(rng), 'f', 2);
+        lines << f.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    }
+    return lines;
+}
+
+template <class F> double linesPerSecond(double seconds, F &&oneLine) {
+    QElapsedTimer t;
+    t.start();
+    long n = 0;
+    const qint64 limit = static_cast<qint64>(seconds * 1e9);
+    while (t.nsecsElapsed() < limit) {
+        for (int k = 0; k < 256; ++k)
+            oneLine(n++);
+    }
+    return static_cast<double>(n) / (static_cast<double>(t.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 2.0;
+    setInstrument();
+    const QList<QByteArray> raw = makeLines(1024);
+    QStringList text;
+    for (const QByteArray &l : raw)
+        text << QString::fromLatin1(l);
+    const QChar sep = frmComm::SeparatorChar();
+
+    const double path = linesPerSecond(seconds, [&](long n) {
+        const QString line = frmComm::FilterLine(text[n & 1023], sep);
+        frmComm::DistributeRecord(line);
+        RefreshRTData();
+    });
+    const double noRefresh = linesPerSecond(seconds, [&](long n) {
+        frmComm::DistributeRecord(frmComm::FilterLine(text[n & 1023], sep));
+    });
+    const double refreshOnly = linesPerSecond(seconds, [&](long) { RefreshRTData(); });
+    const double withRead = linesPerSecond(seconds, [&](long n) {
+        serial::MemoryPort port(raw[n & 1023] + raw[(n + 1) & 1023]);
+        frmComm::DistributeRecord(frmComm::ReadLine(port, sep));
+        RefreshRTData();
+    });
+    // Sanity: the last line went all the way to a host item.
+    const bool stored = gDataArrayUpbound == kChannels - 2 && gRTData[1] &&
+                        !gChannelBuffers[3]->GetData().isEmpty();
+
+    std::printf("serial line path, %d channels, %d-character lines\n", kChannels,
+                static_cast<int>(raw[0].size()));
+    std::printf("  filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line)\n", path,
+                1e6 / path);
+    std::printf("  of which filter+split+distribute: %10.0f lines/s (%.2f us/line)\n", noRefresh,
+                1e6 / noRefresh);
+    std::printf("  of which refresh (%d host items): %10.0f calls/s (%.2f us/call)\n",
+                kChannels - 2, refreshOnly, 1e6 / refreshOnly);
+    std::printf("  read+filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line)\n", withRead,
+                1e6 / withRead);
+    std::printf("  values reached the host items: %s\n", stored ? "yes" : "NO");
+    return stored ? 0 : 1;
+}

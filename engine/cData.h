@@ -1,0 +1,62 @@
+#pragma once
+// One value handed to the host: name, unit, unit factor and the latest value.
+// Reference-counted; an item the host still holds stays alive, unchanged,
+// after the engine lets it go.
+
+#include "automation/comptr.h"
+#include "automation/variant.h"
+#include "qorRTStrDll.h"
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+
+class cData final : public qorRTStrDll::_cData {
+public:
+    // A new item: empty texts, factor 0, value unset.
+    static ComPtr<cData> create();
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void **ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    // IDispatch
+    HRESULT GetTypeInfoCount(UINT *pctinfo) override;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
+                          DISPID *rgDispId) override;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
+                   UINT *puArgErr) override;
+    // _cData
+    HRESULT put_value(VARIANT rhs) override;
+    HRESULT get_value(VARIANT *result) override;
+    HRESULT put_unit(BSTR rhs) override;
+    HRESULT get_unit(BSTR *result) override;
+    HRESULT put_UnitCF(float rhs) override;
+    HRESULT get_UnitCF(float *result) override;
+    HRESULT put_name(BSTR rhs) override;
+    HRESULT get_name(BSTR *result) override;
+
+    // For the engine.
+    QString name() const { return mName; }
+    void setName(const QString &v) { mName = v; }
+    QString unit() const { return mUnit; }
+    void setUnit(const QString &v) { mUnit = v; }
+    float unitCF() const { return mUnitCF; }
+    void setUnitCF(float v) { mUnitCF = v; }
+    // Invalid = unset; otherwise a double or a QString as the engine stored it.
+    QVariant value() const { return mValue.toQVariant(); }
+    void setValue(const QVariant &v) { automation::fromQVariant(v, &mValue); }
+    ULONG refCount() const { return m_refs.load(); }
+
+private:
+    cData();
+    ~cData();
+
+    QString mName;
+    QString mUnit;
+    automation::Variant mValue;
+    float mUnitCF = 0;
+    std::atomic<ULONG> m_refs{1};
+};

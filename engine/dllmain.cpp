@@ -1,0 +1,193 @@
+// The four in-process server entry points: class objects, unload query and
+// registration into the per-user registry file.
+
+#include "automation/comhost.h"
+#include "automation/dispatch.h"
+#include "automation/registry.h"
+#include "automation/variant.h"
+#include "cData.h"
+#include "iOvix.h"
+#include "mMonitor.h"
+#include "ovixServer.h"
+#include "qorRTStrDll.h"
+
+#include <QFileInfo>
+#include <atomic>
+
+#define OVIX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace qorRTStrDll;
+
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+std::atomic<bool> g_connected{false};
+
+// Class objects are static: they live as long as the library.
+class ClassFactory final : public IClassFactory {
+public:
+    using Create = HRESULT (*)(REFIID riid, void **ppv);
+    explicit ClassFactory(Create create) : m_create(create) {}
+
+    HRESULT QueryInterface(REFIID riid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory *>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+        return m_create(riid, ppv);
+    }
+    HRESULT LockServer(BOOL fLock) override {
+        ovixServer::lockServer(fLock != 0);
+        return S_OK;
+    }
+
+private:
+    Create m_create;
+};
+
+HRESULT createData(REFIID riid, void **ppv) {
+    return cData::create()->QueryInterface(riid, ppv);
+}
+
+HRESULT createOvix(REFIID riid, void **ppv) {
+    automation::EnsureApplication();
+    return iOvix::create()->QueryInterface(riid, ppv);
+}
+
+ClassFactory g_dataFactory(&createData);
+ClassFactory g_ovixFactory(&createOvix);
+
+struct ClassInfo {
+    const CLSID &clsid;
+    const char *progId;
+    const char *className;
+};
+const ClassInfo kClasses[] = {
+    {CLSID_cData, "qorRTStrDll.cData", "cData"},
+    {CLSID_iOvix, "qorRTStrDll.iOvix", "iOvix"},
+};
+
+struct InterfaceInfo {
+    const IID &iid;
+    const char *name;
+};
+const InterfaceInfo kInterfaces[] = {
+    {IID__cData, "_cData"},
+    {IID__iOvix, "_iOvix"},
+};
+
+QList<automation::registry::Entry> registrationEntries(const QString &library) {
+    using automation::guidToString;
+    const QString libid = guidToString(LIBID_qorRTStrDll);
+    const QString version = QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor);
+    const QString locale = QString::number(kLocale, 16);
+    QList<automation::registry::Entry> e;
+    for (const ClassInfo &c : kClasses) {
+        const QString progId = QString::fromLatin1(c.progId);
+        const QString clsidKey = QStringLiteral("CLSID\\") + guidToString(c.clsid);
+        e.append({progId, {}, QString::fromLatin1(c.className)});
+        e.append({progId + QStringLiteral("\\CLSID"), {}, guidToString(c.clsid)});
+        e.append({clsidKey, {}, progId});
+        e.append({clsidKey + QStringLiteral("\\InprocServer32"), {}, library});
+        e.append({clsidKey + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"),
+                  QStringLiteral("Apartment")});
+        e.append({clsidKey + QStringLiteral("\\ProgID"), {}, progId});
+        e.append({clsidKey + QStringLiteral("\\VERSION"), {}, version});
+        e.append({clsidKey + QStringLiteral("\\TypeLib"), {}, libid});
+    }
+    for (const InterfaceInfo &i : kInterfaces) {
+        const QString key = QStringLiteral("Interface\\") + guidToString(i.iid);
+        e.append({key, {}, QString::fromLatin1(i.name)});
+        e.append({key + QStringLiteral("\\TypeLib"), {}, libid});
+        e.append({key + QStringLiteral("\\TypeLib"), QStringLiteral("Version"), version});
+    }
+    const QString libKey = QStringLiteral("TypeLib\\%1\\%2").arg(libid, version);
+    e.append({libKey, {}, QStringLiteral("qorRTStrDll")});
+    e.append({libKey + QStringLiteral("\\%1\\linux64").arg(locale), {}, library});
+    e.append({libKey + QStringLiteral("\\FLAGS"), {}, QStringLiteral("0")});
+    e.append({libKey + QStringLiteral("\\HELPDIR"), {}, QFileInfo(library).absolutePath()});
+    return e;
+}
+
+QString thisLibrary() {
+    const QString path = automation::moduleFileOf(reinterpret_cast<const void *>(&createOvix));
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+namespace ovixServer {
+
+void objectCreated() {
+    ++g_objects;
+}
+void objectDestroyed() {
+    --g_objects;
+}
+long liveObjects() {
+    return g_objects.load();
+}
+void lockServer(bool lock) {
+    if (lock)
+        ++g_locks;
+    else if (g_locks > 0)
+        --g_locks;
+}
+void setConnected(bool connected) {
+    g_connected = connected;
+}
+
+} // namespace ovixServer
+
+OVIX_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void **ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    ClassFactory *factory = nullptr;
+    if (rclsid == CLSID_iOvix)
+        factory = &g_ovixFactory;
+    else if (rclsid == CLSID_cData)
+        factory = &g_dataFactory;
+    else
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return factory->QueryInterface(riid, ppv);
+}
+
+OVIX_EXPORT HRESULT DllCanUnloadNow() {
+    // Items only the engine refers to do not keep the library: nobody outside
+    // can reach them.
+    long engineOnly = 0;
+    for (const auto &item : mMonitor::gRTData)
+        if (item && item->refCount() == 1) ++engineOnly;
+    const bool busy = g_objects.load() - engineOnly > 0 || g_locks.load() > 0 || g_connected.load();
+    return busy ? S_FALSE : S_OK;
+}
+
+OVIX_EXPORT HRESULT DllRegisterServer() {
+    const QString library = thisLibrary();
+    if (library.isEmpty()) return SELFREG_E_CLASS;
+    QString error;
+    if (!automation::registry::write(registrationEntries(library), &error))
+        return automation::ReportError(IID_NULL, QStringLiteral("qorRTStrDll"), error,
+                                       SELFREG_E_CLASS);
+    return S_OK;
+}
+
+OVIX_EXPORT HRESULT DllUnregisterServer() {
+    QString error;
+    if (!automation::registry::remove(registrationEntries(thisLibrary()), &error))
+        return automation::ReportError(IID_NULL, QStringLiteral("qorRTStrDll"), error,
+                                       SELFREG_E_CLASS);
+    return S_OK;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The acquisition window: never shown. Loading it opens the serial port and
+// starts the poll; each tick reads at most one line, stores its fields in the
+// channel buffers and refreshes the host items. Unloading closes the port.
+
+#include "forms/form.h"
+#include "forms/timer.h"
+#include "forms/vb.h"
+#include "serial/commport.h"
+
+#include <QString>
+#include <vector>
+
+class frmComm : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmComm)
+public:
+    frmComm();
+    ~frmComm() override;
+
+    // Applies gPort.SerialPort and gCommSettings to the port and opens it.
+    // Every step is tried; true only when none failed.
+    bool OpenSerialPort();
+
+    // The last line from the port, filtered (empty when none).
+    QString ReadPortLine();
+
+    // How long a begun line may wait for its carriage return.
+    static constexpr int kLineBoundMs = 200;
+    // Longest line kept; positions in a line are counted in 16 bits.
+    static constexpr int kMaxLineChars = 32767;
+
+    // The line path, usable without a port.
+    // Reads one line from a port (see ReadPortLine) and filters it.
+    static QString ReadLine(serial::LineSource &port, QChar separator, int boundMs = kLineBoundMs);
+    // Keeps the separator and the characters '+' through ':'.
+    static QString FilterLine(const QString &raw, QChar separator);
+    // Fields of a text numbered from 1 (element 0 empty); no elements for an
+    // empty text. A trailing separator stays in the last field.
+    static std::vector<QString> StringParse(const QString &text, const QString &separator);
+    static std::vector<QString> StringParse(const QString &text, QChar separator);
+    // Stores field i in channel buffer i when the line has gChannelCount fields.
+    static void DistributeRecord(const QString &line);
+    // The separator character of gPort (code 0 outside 0..255).
+    static QChar SeparatorChar();
+
+    serial::CommPort Comm1{this};
+    forms::Timer DataComingTimer{this};
+
+    // Description of the last failure of OpenSerialPort (empty when none).
+    QString lastOpenError() const { return m_openError.description(); }
+
+protected:
+    void Form_Load() override;
+    void Form_Unload() override;
+
+private:
+    void DataComingTimer_Timer();
+
+    vb::ErrorTrap m_openError;
+    bool m_inTick = false;
+};

@@ -1,0 +1,147 @@
+#include "mdMultiLang.h"
+
+#include "dao/dao.h"
+#include "profile/profile.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace mdMultiLang {
+
+int32_t gLangID = 0;
+CaptionTable gCaptionTable;
+
+namespace {
+
+const QString kProfileFile = QStringLiteral("VRNQOR.INI");
+const QString kProfileSection = QStringLiteral("VRNQOR");
+const QString kProfileKey = QStringLiteral("VRNPath");
+constexpr int kPathBufferSize = 128;
+
+const QString kCaptionFile = QStringLiteral("qorDllStr.mdb");
+const QString kCaptionTableName = QStringLiteral("qorOvix");
+// Rows that differ only in letter case must stay together and texts not
+// starting with A to Z must come first: NOCASE folds ASCII letters only, as
+// the letter index expects.
+const QString kCaptionQuery = QStringLiteral("SELECT * FROM ") + kCaptionTableName +
+                              QStringLiteral(" ORDER BY English COLLATE NOCASE");
+
+constexpr int kLanguageCount = 4; // English, Chinese, Russian, Spanish
+const std::array<QString, kLanguageCount> kLanguageColumns = {
+    QStringLiteral("English"), QStringLiteral("Chinese"), QStringLiteral("Russian"),
+    QStringLiteral("Spanish")};
+
+// 1..26 for a text whose first character, upper-cased, is A to Z; 0 otherwise.
+int InitialGroup(const QString &text) {
+    if (text.isEmpty()) return 0;
+    const char16_t c = text.at(0).unicode();
+    if (c >= u'A' && c <= u'Z') return c - u'A' + 1;
+    if (c >= u'a' && c <= u'z') return c - u'a' + 1;
+    return 0;
+}
+
+std::optional<int> FindColumn(const dao::Recordset &rs, const QString &name) {
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        if (rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return std::nullopt;
+}
+
+struct CaptionRow {
+    QString initial; // the second column, which decides the group
+    std::array<QString, kLanguageCount> texts;
+};
+
+std::vector<CaptionRow> ReadCaptionRows() {
+    std::vector<CaptionRow> rows;
+    auto db = dao::Database::open(profile::nativePath(GetInstallPath() + kCaptionFile), true);
+    auto rs = db->OpenRecordset(kCaptionQuery);
+    std::array<std::optional<int>, kLanguageCount> columns;
+    for (int l = 0; l < kLanguageCount; ++l)
+        columns[l] = FindColumn(*rs, kLanguageColumns[l]);
+    if (!columns[0] || rs->fieldCount() < 2) return rows;
+    // Row positions are 16-bit; rows past the last position are left out.
+    constexpr size_t maxRows = std::numeric_limits<int16_t>::max();
+    while (!rs->isEOF() && rows.size() < maxRows) {
+        CaptionRow row;
+        row.initial = rs->field(1).toString();
+        for (int l = 0; l < kLanguageCount; ++l) {
+            if (columns[l]) row.texts[l] = rs->field(*columns[l]).toString();
+        }
+        rows.push_back(std::move(row));
+        rs->MoveNext();
+    }
+    return rows;
+}
+
+} // namespace
+
+QString ReadInstallFolder(const QString &fallback) {
+    int copied = 0;
+    QString folder;
+    try {
+        folder = profile::GetPrivateProfileString(kProfileSection, kProfileKey, QString(),
+                                                  kPathBufferSize, kProfileFile, &copied);
+    } catch (...) {
+        copied = 0;
+    }
+    folder = folder.left(qBound(0, copied, kPathBufferSize - 1));
+    if (folder.isEmpty()) return fallback;
+    if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+    return folder;
+}
+
+QString GetInstallPath() {
+    return ReadInstallFolder(QStringLiteral("c:\\Qor\\"));
+}
+
+void LoadCaptions() {
+    CaptionTable table;
+    std::vector<CaptionRow> rows;
+    try {
+        rows = ReadCaptionRows();
+    } catch (...) {
+        // A missing or unreadable caption database leaves every caption in English.
+        rows.clear();
+    }
+
+    const int n = static_cast<int>(rows.size());
+    table.CaptionCount = static_cast<int16_t>(n);
+    table.Captions.assign(static_cast<size_t>(kLanguageCount) * n + 1, QString());
+    for (int i = 1; i <= n; ++i) {
+        const CaptionRow &row = rows[i - 1];
+        const int g = InitialGroup(row.initial);
+        if (table.LetterStart[g] == 0) table.LetterStart[g] = static_cast<int16_t>(i);
+        for (int l = 0; l < kLanguageCount; ++l) {
+            if (!row.texts[l].isEmpty())
+                table.Captions[static_cast<size_t>(l) * n + i] = row.texts[l];
+        }
+    }
+    table.LetterStart[27] = static_cast<int16_t>(n);
+    for (int g = 26; g >= 1; --g) {
+        if (table.LetterStart[g] == 0) table.LetterStart[g] = table.LetterStart[g + 1];
+    }
+    gCaptionTable = std::move(table);
+}
+
+QString GetCaption(const QString &text) {
+    if (gLangID == 0 || text.isEmpty()) return text;
+    if (gLangID < 1 || gLangID >= kLanguageCount) return text;
+    const CaptionTable &table = gCaptionTable;
+    const int g = InitialGroup(text);
+    const int first = table.LetterStart[g];
+    const int last = table.LetterStart[g + 1];
+    const qsizetype size = static_cast<qsizetype>(table.Captions.size());
+    const QString wanted = text.toUpper();
+    for (int i = first; i <= last; ++i) {
+        if (i < 0 || i >= size) return text;
+        if (table.Captions[i].toUpper() != wanted) continue;
+        const qsizetype at = static_cast<qsizetype>(table.CaptionCount) * gLangID + i;
+        if (at < 0 || at >= size || table.Captions[at].isEmpty()) return text;
+        return table.Captions[at];
+    }
+    return text;
+}
+
+} // namespace mdMultiLang

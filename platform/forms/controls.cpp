@@ -1,0 +1,163 @@
+#include "controls.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+namespace forms {
+
+namespace {
+
+// The character a key press types, as the toolkit's KeyPress sees it (0 when
+// the key types nothing, such as arrows or function keys).
+int keyAscii(const QKeyEvent *e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return 13;
+    if (e->key() == Qt::Key_Escape) return 27;
+    if (e->key() == Qt::Key_Backspace) return 8;
+    if (e->key() == Qt::Key_Tab) return 0;
+    const QString t = e->text();
+    if (t.size() != 1) return 0;
+    return t.at(0).unicode();
+}
+
+// Runs KeyPress on a key event; true when a handler cancelled the key.
+template <class W> bool filterKey(W *w, QKeyEvent *e) {
+    const int original = keyAscii(e);
+    if (original == 0) return false;
+    int key = original;
+    emit w->KeyPress(key);
+    return key == 0;
+}
+
+} // namespace
+
+ComboBox::ComboBox(QWidget *parent) : QComboBox(parent) {
+    // A user's pick (from the list or by arrow keys) raises Click; picks
+    // from code go through setListIndex, which raises it itself.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_settingFromCode || index == m_listIndex) return;
+        m_listIndex = index;
+        if (index >= 0) emit Click();
+    });
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        if (m_settingFromCode) return;
+        // Typing over a selected entry leaves no entry selected.
+        if (m_listIndex >= 0 && text != itemText(m_listIndex)) m_listIndex = -1;
+        emit Change();
+    });
+}
+
+int ComboBox::listIndex() const {
+    return m_listIndex;
+}
+
+void ComboBox::setListIndex(int index) {
+    if (index < -1 || index >= count()) index = -1;
+    const bool changed = index != m_listIndex;
+    {
+        const QScopedValueRollback<bool> guard(m_settingFromCode, true);
+        m_listIndex = index;
+        setCurrentIndex(index);
+    }
+    if (changed) emit Click();
+}
+
+void ComboBox::addItem(const QString &text) {
+    const QScopedValueRollback<bool> guard(m_settingFromCode, true);
+    const QString edit = isEditable() ? currentText() : QString();
+    QComboBox::addItem(text);
+    // QComboBox selects the first entry added to an empty list; the toolkit
+    // leaves the selection (and an edited text) alone.
+    if (currentIndex() != m_listIndex) {
+        setCurrentIndex(m_listIndex);
+        if (isEditable()) setEditText(edit);
+    }
+}
+
+void ComboBox::clear() {
+    const QScopedValueRollback<bool> guard(m_settingFromCode, true);
+    QComboBox::clear();
+    if (isEditable()) setEditText(QString());
+    m_listIndex = -1;
+}
+
+QString ComboBox::text() const {
+    if (isEditable()) return currentText();
+    return m_listIndex >= 0 ? itemText(m_listIndex) : QString();
+}
+
+// An editable combo takes any text; a list-only combo selects the entry with
+// that text (none when no entry has it). Neither raises Click nor KeyPress.
+void ComboBox::setText(const QString &text) {
+    const QScopedValueRollback<bool> guard(m_settingFromCode, true);
+    if (isEditable()) {
+        setCurrentIndex(-1);
+        m_listIndex = -1;
+        setEditText(text);
+        emit Change();
+    } else {
+        const int i = findText(text, Qt::MatchFixedString);
+        setCurrentIndex(i);
+        m_listIndex = i;
+    }
+}
+
+void ComboBox::childEvent(QChildEvent *event) {
+    // The line edit of an editable combo: its typed keys go through KeyPress.
+    if (event->polished())
+        if (auto *edit = qobject_cast<QLineEdit *>(event->child())) edit->installEventFilter(this);
+    QComboBox::childEvent(event);
+}
+
+bool ComboBox::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        if (filterKey(this, static_cast<QKeyEvent *>(event))) return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void ComboBox::keyPressEvent(QKeyEvent *event) {
+    if (!isEditable() && filterKey(this, event)) return;
+    QComboBox::keyPressEvent(event);
+}
+
+ListBox::ListBox(QWidget *parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) emit Click();
+    });
+}
+
+int ListBox::listIndex() const {
+    return currentRow();
+}
+
+// Setting the index from code raises Click when it changes, as a user's
+// choice does (through currentRowChanged).
+void ListBox::setListIndex(int index) {
+    if (index < -1 || index >= count()) index = -1;
+    if (index == -1) {
+        const QSignalBlocker block(this);
+        setCurrentRow(-1);
+        clearSelection();
+        return;
+    }
+    setCurrentRow(index);
+}
+
+QString ListBox::list(int index) const {
+    const QListWidgetItem *it = item(index);
+    return it ? it->text() : QString();
+}
+
+void ListBox::addItem(const QString &text) {
+    QListWidget::addItem(text);
+}
+
+void ListBox::clear() {
+    const QSignalBlocker block(this);
+    QListWidget::clear();
+}
+
+} // namespace forms

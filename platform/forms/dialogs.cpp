@@ -1,0 +1,132 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <memory>
+
+namespace dialogs {
+
+namespace {
+
+Responder *g_responder = nullptr;
+
+QString titleOr(const QString &title) {
+    return title.isEmpty() ? productName() : title;
+}
+
+QWidget *dialogParent() {
+    return QApplication::activeWindow();
+}
+
+// Without a widget application (a console host, a test without a responder)
+// no box can show: say what would have been asked, and answer the default.
+bool canShowBoxes(const QString &what) {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) return true;
+    qWarning("ovix: no widget application to show a box: %s", qPrintable(what));
+    return false;
+}
+
+} // namespace
+
+QString productName() {
+    return QStringLiteral("qorRTStrDll");
+}
+
+void setResponder(Responder *r) {
+    g_responder = r;
+}
+Responder *responder() {
+    return g_responder;
+}
+
+int MsgBox(const QString &prompt, int buttons, const QString &title) {
+    if (g_responder) return g_responder->msgBox(prompt, buttons, titleOr(title));
+    if (!canShowBoxes(prompt)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
+
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(titleOr(title));
+    box.setText(prompt);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (buttons & 7) {
+    case vbOKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case vbYesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    case vbYesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return vbYes;
+    case QMessageBox::No:
+        return vbNo;
+    case QMessageBox::Cancel:
+        return vbCancel;
+    case QMessageBox::Ok:
+        return vbOK;
+    default:
+        // Escape on a box without Cancel: No for Yes/No, OK for OK only.
+        return (buttons & 7) == vbYesNo ? vbNo : ((buttons & 7) == vbOKOnly ? vbOK : vbCancel);
+    }
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText) {
+    if (g_responder)
+        return g_responder->inputBox(prompt, titleOr(title), defaultText).value_or(QString());
+    if (!canShowBoxes(prompt)) return QString();
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), titleOr(title), prompt,
+                                               QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QPrinter &Printer() {
+    static std::unique_ptr<QPrinter> printer;
+    if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+// With a printer installed: the system's printer dialog. Without one: the
+// user names a PDF file and printing goes there.
+bool ShowPrinter() {
+    QPrinter &printer = Printer();
+    if (g_responder) return g_responder->printerDialog(printer);
+    if (!canShowBoxes(QStringLiteral("printer dialog"))) return false;
+
+    if (!QPrinterInfo::availablePrinters().isEmpty()) {
+        if (printer.outputFormat() == QPrinter::PdfFormat) {
+            printer.setOutputFileName(QString());
+            printer.setOutputFormat(QPrinter::NativeFormat);
+        }
+        QPrintDialog dialog(&printer, dialogParent());
+        return dialog.exec() == QDialog::Accepted;
+    }
+    const QString start = printer.outputFileName().isEmpty()
+                              ? QDir::home().filePath(QStringLiteral("ovix.pdf"))
+                              : printer.outputFileName();
+    QString file = QFileDialog::getSaveFileName(dialogParent(), QObject::tr("Print to PDF file"),
+                                                start, QObject::tr("PDF files (*.pdf)"));
+    if (file.isEmpty()) return false;
+    if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    return true;
+}
+
+} // namespace dialogs

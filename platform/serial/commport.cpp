@@ -1,0 +1,306 @@
+#include "commport.h"
+
+#include "forms/vb.h"
+#include "profile/settings.h"
+
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace serial {
+
+namespace {
+
+[[noreturn]] void invalid(const QString &text, const QString &why) {
+    throw vb::Error(ErrInvalidPropertyValue,
+                    QStringLiteral("Invalid port settings \"%1\": %2").arg(text, why));
+}
+
+// Pseudo-terminal devices have no modem lines; RTS there counts as done.
+bool isPseudoTerminal(const QString &path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.startsWith(QLatin1String("/dev/pts/")) || real == QLatin1String("/dev/ptmx"))
+        return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143; // Unix98 pseudo-terminal slaves
+}
+
+QString parityName(QSerialPort::Parity p) {
+    switch (p) {
+    case QSerialPort::EvenParity:
+        return QStringLiteral("even parity");
+    case QSerialPort::OddParity:
+        return QStringLiteral("odd parity");
+    case QSerialPort::MarkParity:
+        return QStringLiteral("mark parity");
+    case QSerialPort::SpaceParity:
+        return QStringLiteral("space parity");
+    default:
+        return QStringLiteral("no parity");
+    }
+}
+
+} // namespace
+
+LineSettings ParseSettings(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        invalid(text, QStringLiteral("expected baud rate, parity, data bits and stop bits "
+                                     "separated by commas, such as 9600,N,8,1"));
+    LineSettings s;
+    const QString baud = parts[0].trimmed();
+    bool ok = !baud.isEmpty();
+    for (QChar c : baud)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qlonglong rate = ok ? baud.toLongLong(&ok) : 0;
+    if (!ok || rate <= 0 || rate > 4000000)
+        invalid(text, QStringLiteral("the baud rate must be a whole number from 1 to 4000000"));
+    s.baudRate = static_cast<qint32>(rate);
+
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity == QLatin1String("E"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("N"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("M"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("S"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        invalid(text, QStringLiteral("the parity must be E, O, N, M or S"));
+
+    const QString data = parts[2].trimmed();
+    if (data.size() != 1 || data[0] < QLatin1Char('4') || data[0] > QLatin1Char('8'))
+        invalid(text, QStringLiteral("the data bits must be 4, 5, 6, 7 or 8"));
+    s.dataBits = data[0].unicode() - '0';
+
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBitsTimesTen = 10;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBitsTimesTen = 15;
+    else if (stop == QLatin1String("2"))
+        s.stopBitsTimesTen = 20;
+    else
+        invalid(text, QStringLiteral("the stop bits must be 1, 1.5 or 2"));
+    return s;
+}
+
+QString DevicePath(int n) {
+    return settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
+                                QStringLiteral("Com%1").arg(n),
+                                QStringLiteral("/dev/ttyS%1").arg(n - 1));
+}
+
+CommPort::CommPort(QObject *parent) : QObject(parent) {
+    // The received characters wait here between polls; the poll empties it.
+    m_port.setReadBufferSize(1 << 20);
+}
+
+CommPort::~CommPort() {
+    if (m_port.isOpen()) m_port.close();
+}
+
+void CommPort::setCommPort(int16_t number) {
+    if (number < 1 || number > 255)
+        throw vb::Error(ErrInvalidPortNumber,
+                        QStringLiteral("Invalid port number %1: use 1 to 255").arg(number));
+    if (number != m_number && m_port.isOpen())
+        throw vb::Error(ErrPortAlreadyOpen,
+                        QStringLiteral("Port already open: close COM%1 before choosing COM%2")
+                            .arg(m_number)
+                            .arg(number));
+    m_number = number;
+}
+
+void CommPort::setSettings(const QString &text) {
+    const LineSettings s = ParseSettings(text);
+    if (m_port.isOpen()) applySettings(s);
+    m_settings = text;
+}
+
+void CommPort::setInputLen(int length) {
+    if (length < 0)
+        throw vb::Error(ErrInvalidPropertyValue,
+                        QStringLiteral("Invalid read length %1").arg(length));
+    m_inputLen = length;
+}
+
+void CommPort::setRTSEnable(bool on) {
+    const bool before = m_rts;
+    m_rts = on;
+    if (m_port.isOpen()) {
+        try {
+            applyRts();
+        } catch (...) {
+            m_rts = before;
+            throw;
+        }
+    }
+}
+
+int CommPort::InBufferCount() {
+    if (!m_port.isOpen()) return 0;
+    pullFromDevice();
+    return static_cast<int>(qMin<qint64>(m_port.bytesAvailable(), INT_MAX));
+}
+
+void CommPort::setInBufferCount(int count) {
+    if (count != 0)
+        throw vb::Error(ErrInvalidPropertyValue,
+                        QStringLiteral("The receive buffer count can only be set to 0"));
+    if (!m_port.isOpen()) return;
+    // Take in what the system holds first so that it is discarded too.
+    pullFromDevice();
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
+}
+
+bool CommPort::PortOpen() const {
+    return m_port.isOpen();
+}
+
+void CommPort::setPortOpen(bool open) {
+    if (!open) {
+        close();
+        return;
+    }
+    if (m_port.isOpen()) throw vb::Error(ErrPortAlreadyOpen, QStringLiteral("Port already open"));
+    const LineSettings s = ParseSettings(m_settings);
+    const QString path = DevicePath(m_number);
+    m_openPath = path;
+    m_port.setPortName(path);
+    m_port.clearError();
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QString why = m_port.errorString();
+        m_port.clearError();
+        throw vb::Error(
+            ErrDeviceUnavailable,
+            QStringLiteral("COM%1 (%2) cannot be opened: %3").arg(m_number).arg(path, why));
+    }
+    try {
+        applySettings(s);
+        applyRts();
+    } catch (...) {
+        m_port.close();
+        m_port.clearError();
+        throw;
+    }
+}
+
+void CommPort::failDevice(int number, const QString &what) {
+    const QString why = m_port.errorString();
+    m_port.clearError();
+    throw vb::Error(
+        number,
+        QStringLiteral("COM%1 (%2) cannot take %3: %4").arg(m_number).arg(m_openPath, what, why));
+}
+
+void CommPort::applySettings(const LineSettings &s) {
+    if (!m_port.setBaudRate(s.baudRate))
+        failDevice(ErrCannotSetState, QStringLiteral("%1 baud").arg(s.baudRate));
+    if (s.dataBits < 5 || !m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits))) {
+        if (s.dataBits < 5)
+            throw vb::Error(ErrCannotSetState,
+                            QStringLiteral("COM%1 (%2) cannot take %3 data bits: the serial "
+                                           "driver supports 5 to 8")
+                                .arg(m_number)
+                                .arg(m_openPath)
+                                .arg(s.dataBits));
+        failDevice(ErrCannotSetState, QStringLiteral("%1 data bits").arg(s.dataBits));
+    }
+    if (!m_port.setParity(s.parity)) failDevice(ErrCannotSetState, parityName(s.parity));
+    // Serial drivers know one or two stop bits; a UART sends 1.5 when asked
+    // for two with 5 data bits, and 1.5 exists with no other data length.
+    if (s.stopBitsTimesTen == 15 && s.dataBits != 5)
+        throw vb::Error(ErrCannotSetState,
+                        QStringLiteral("COM%1 (%2) cannot take 1.5 stop bits with %3 data bits: "
+                                       "1.5 stop bits go with 5 data bits only")
+                            .arg(m_number)
+                            .arg(m_openPath)
+                            .arg(s.dataBits));
+    const auto stop = s.stopBitsTimesTen == 10 ? QSerialPort::OneStop : QSerialPort::TwoStop;
+    if (!m_port.setStopBits(stop))
+        failDevice(ErrCannotSetState,
+                   QStringLiteral("%1 stop bits")
+                       .arg(s.stopBitsTimesTen == 15 ? QStringLiteral("1.5")
+                                                     : QString::number(s.stopBitsTimesTen / 10)));
+    if (!m_port.setFlowControl(QSerialPort::NoFlowControl))
+        failDevice(ErrCannotSetState, QStringLiteral("switching flow control off"));
+}
+
+void CommPort::applyRts() {
+    if (m_port.setRequestToSend(m_rts)) return;
+    if (isPseudoTerminal(m_openPath)) {
+        m_port.clearError();
+        return;
+    }
+    failDevice(ErrCannotSetState, QStringLiteral("the RTS line"));
+}
+
+void CommPort::pullFromDevice() {
+    // Without an event loop turn the port only sees what the system holds when
+    // asked; a zero wait takes it in without blocking.
+    m_port.waitForReadyRead(0);
+    if (m_port.error() == QSerialPort::TimeoutError) m_port.clearError();
+}
+
+QString CommPort::Input() {
+    if (!m_port.isOpen()) throw vb::Error(ErrPortNotOpen, QStringLiteral("Port is not open"));
+    if (m_inputLen == 0 || m_port.bytesAvailable() < m_inputLen) pullFromDevice();
+    const QByteArray bytes = m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
+    if (bytes.isEmpty() && m_port.error() != QSerialPort::NoError) {
+        const QString why = m_port.errorString();
+        m_port.clearError();
+        throw vb::Error(ErrDeviceUnavailable,
+                        QStringLiteral("COM%1 cannot be read: %2").arg(m_number).arg(why));
+    }
+    return QString::fromLatin1(bytes);
+}
+
+bool CommPort::WaitInput(int msecs) {
+    if (!m_port.isOpen()) return false;
+    if (m_port.bytesAvailable() > 0) return true;
+    const bool got = m_port.waitForReadyRead(qMax(0, msecs));
+    if (!got) m_port.clearError();
+    return got && m_port.bytesAvailable() > 0;
+}
+
+void CommPort::close() {
+    if (!m_port.isOpen()) return;
+    m_port.clearError();
+    m_port.close();
+    const auto err = m_port.error();
+    if (err != QSerialPort::NoError) {
+        const QString why = m_port.errorString();
+        m_port.clearError();
+        throw vb::Error(ErrCannotSetState,
+                        QStringLiteral("COM%1 cannot be closed: %2").arg(m_number).arg(why));
+    }
+}
+
+QString CommPort::devicePath() const {
+    return m_port.isOpen() ? m_openPath : DevicePath(m_number);
+}
+
+QString MemoryPort::Input() {
+    const qsizetype n =
+        inputLen <= 0 ? m_data.size() - m_pos : qMin<qsizetype>(inputLen, m_data.size() - m_pos);
+    const QString out = QString::fromLatin1(m_data.constData() + m_pos, n);
+    m_pos += n;
+    return out;
+}
+
+void MemoryPort::setInBufferCount(int count) {
+    if (count != 0)
+        throw vb::Error(ErrInvalidPropertyValue,
+                        QStringLiteral("The receive buffer count can only be set to 0"));
+    m_data.clear();
+    m_pos = 0;
+}
+
+} // namespace serial

@@ -1,0 +1,898 @@
+#include "stripchart.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace strip {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+constexpr double TimeColumnShare = 0.09; // titles are placed to match this
+
+QColor defaultColor(int channel) {
+    static const QColor palette[] = {
+        QColor(200, 0, 0),   QColor(0, 0, 200),   QColor(200, 0, 0),   QColor(0, 128, 0),
+        QColor(160, 0, 160), QColor(0, 128, 128), QColor(210, 100, 0), QColor(90, 90, 90),
+        QColor(0, 90, 200),  QColor(128, 128, 0), QColor(220, 0, 120), QColor(0, 160, 80),
+    };
+    return palette[size_t(channel) % std::size(palette)];
+}
+
+QString valueLabel(double v) {
+    if (std::fabs(v) >= 1e6 || (v != 0 && std::fabs(v) < 1e-3)) return QString::number(v, 'g', 3);
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+StripChart::StripChart(QWidget *parent) : QWidget(parent) {
+    // As placed on the single-parameter window: three channels on three
+    // tracks (upper limit, value, lower limit); the time graph sets its own.
+    setChannelCount(3);
+    setTrackCount(3);
+    setTitleCount(1);
+    m_titles[0].caption = QStringLiteral("Time");
+    m_titles[0].x = float(TimeColumnShare / 2);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+}
+
+StripChart::~StripChart() = default;
+
+// ---- time axis -------------------------------------------------------------
+
+void StripChart::setTimeSpan(double days) {
+    if (days > 0 && std::isfinite(days)) m_timeSpan = days;
+    update();
+}
+void StripChart::setMajorDivisions(int16_t n) {
+    m_majorDivisions = std::max<int16_t>(n, 1);
+    update();
+}
+void StripChart::setMinorDivisions(int16_t n) {
+    m_minorDivisions = std::max<int16_t>(n, 1);
+    update();
+}
+void StripChart::setTimeLabelFormat(const QString &format) {
+    m_timeLabelFormat = format;
+    update();
+}
+void StripChart::setShortTimeFormat(const QString &format) {
+    m_shortTimeFormat = format;
+    update();
+}
+
+QString StripChart::formatTime(double day, const QString &format) {
+    if (!std::isfinite(day)) day = 0;
+    double whole = std::floor(day);
+    long long secs = std::llround((day - whole) * SecondsPerDay);
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    const int h = int(secs / 3600), m = int(secs / 60 % 60), s = int(secs % 60);
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        const QChar code = format.at(++i);
+        switch (code.unicode()) {
+        case 'I':
+            out += two(h % 12 == 0 ? 12 : h % 12);
+            break;
+        case 'H':
+            out += two(h);
+            break;
+        case 'M':
+            out += two(m);
+            break;
+        case 'S':
+            out += two(s);
+            break;
+        case 'p':
+            out += h < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            break;
+        case 'd':
+            out += two(date.day());
+            break;
+        case 'm':
+            out += two(date.month());
+            break;
+        case 'y':
+            out += two(date.year() % 100);
+            break;
+        case 'Y':
+            out += QString::number(date.year());
+            break;
+        case '%':
+            out += QLatin1Char('%');
+            break;
+        default:
+            out += QLatin1Char('%');
+            out += code;
+            break;
+        }
+    }
+    return out;
+}
+
+// ---- channels --------------------------------------------------------------
+
+void StripChart::noteSlot(Channel &ch, int32_t slot, float value) {
+    const size_t j = size_t(slot / Channel::Block);
+    if (slot % Channel::Block == 0) {
+        ch.blockLow[j] = ch.blockHigh[j] = value;
+    } else {
+        ch.blockLow[j] = std::min(ch.blockLow[j], value);
+        ch.blockHigh[j] = std::max(ch.blockHigh[j], value);
+    }
+}
+
+void StripChart::resizeRing(Channel &ch, int32_t capacity) {
+    if (ch.times.empty()) return; // allocated at the first point
+    const int32_t keep = std::min(ch.count, capacity);
+    std::vector<double> times(static_cast<size_t>(capacity));
+    std::vector<float> values(static_cast<size_t>(capacity));
+    for (int32_t k = 0; k < keep; ++k) {
+        times[size_t(k)] = ch.timeAt(ch.count - keep + k);
+        values[size_t(k)] = ch.valueAt(ch.count - keep + k);
+    }
+    ch.times.swap(times);
+    ch.values.swap(values);
+    ch.head = 0;
+    ch.count = keep;
+    const size_t blocks = size_t((capacity + Channel::Block - 1) / Channel::Block);
+    ch.blockLow.assign(blocks, 0.0f);
+    ch.blockHigh.assign(blocks, 0.0f);
+    for (int32_t k = 0; k < keep; ++k)
+        noteSlot(ch, k, ch.values[size_t(k)]);
+}
+
+void StripChart::setPointsPerChannel(int32_t points) {
+    points = std::clamp<int32_t>(points, 1, MaxPointsPerChannel);
+    if (points == m_pointsPerChannel) return;
+    m_pointsPerChannel = points;
+    for (Channel &ch : m_channels)
+        resizeRing(ch, points);
+    update();
+}
+
+void StripChart::setChannelCount(int16_t count) {
+    const size_t n = size_t(std::max<int16_t>(count, 0));
+    const size_t old = m_channels.size();
+    m_channels.resize(n);
+    for (size_t i = old; i < n; ++i)
+        m_channels[i].color = defaultColor(int(i));
+    update();
+}
+
+void StripChart::setCurrentChannel(int16_t channel) {
+    m_currentChannel = channel;
+}
+
+double StripChart::ChannelStartTime() const {
+    const size_t i = size_t(m_currentChannel);
+    return m_currentChannel >= 0 && i < m_channels.size() ? m_channels[i].startTime : 0.0;
+}
+void StripChart::setChannelStartTime(double day) {
+    const size_t i = size_t(m_currentChannel);
+    if (m_currentChannel >= 0 && i < m_channels.size()) m_channels[i].startTime = day;
+}
+double StripChart::ChannelSamplePeriod() const {
+    const size_t i = size_t(m_currentChannel);
+    return m_currentChannel >= 0 && i < m_channels.size() ? m_channels[i].samplePeriod : 0.0;
+}
+void StripChart::setChannelSamplePeriod(double days) {
+    const size_t i = size_t(m_currentChannel);
+    if (m_currentChannel >= 0 && i < m_channels.size()) m_channels[i].samplePeriod = days;
+}
+
+void StripChart::setChannelColor(int16_t channel, const QColor &color) {
+    if (channel >= 0 && size_t(channel) < m_channels.size())
+        m_channels[size_t(channel)].color = color;
+    update();
+}
+QColor StripChart::ChannelColor(int16_t channel) const {
+    return channel >= 0 && size_t(channel) < m_channels.size() ? m_channels[size_t(channel)].color
+                                                               : QColor();
+}
+
+// ---- tracks ----------------------------------------------------------------
+
+void StripChart::setTrackCount(int16_t count) {
+    m_tracks.resize(size_t(std::max<int16_t>(count, 0)));
+    update();
+}
+void StripChart::setCurrentTrack(int16_t track) {
+    m_currentTrack = track;
+    m_styleToTitle = false;
+}
+
+#define OVIX_TRACK_MEMBER(Type, Name, field, fallback)                                             \
+    Type StripChart::Name() const {                                                                \
+        const size_t i = size_t(m_currentTrack);                                                   \
+        return m_currentTrack >= 0 && i < m_tracks.size() ? m_tracks[i].field : fallback;          \
+    }                                                                                              \
+    void StripChart::set##Name(Type v) {                                                           \
+        const size_t i = size_t(m_currentTrack);                                                   \
+        if (m_currentTrack >= 0 && i < m_tracks.size()) m_tracks[i].field = v;                     \
+        update();                                                                                  \
+    }
+
+OVIX_TRACK_MEMBER(double, TrackMin, min, 0.0)
+OVIX_TRACK_MEMBER(double, TrackMax, max, 0.0)
+OVIX_TRACK_MEMBER(double, TrackSize, size, 0.0)
+OVIX_TRACK_MEMBER(int16_t, TrackStyleA, styleA, int16_t(0))
+OVIX_TRACK_MEMBER(int16_t, TrackStyleB, styleB, int16_t(0))
+OVIX_TRACK_MEMBER(int16_t, TrackStyleC, styleC, int16_t(0))
+OVIX_TRACK_MEMBER(int16_t, TrackStyleD, styleD, int16_t(0))
+#undef OVIX_TRACK_MEMBER
+
+bool StripChart::columnLayout() const {
+    return std::any_of(m_tracks.begin(), m_tracks.end(),
+                       [](const Track &t) { return t.styleD == 2; });
+}
+
+// ---- titles ----------------------------------------------------------------
+
+void StripChart::setTitleCount(int16_t count) {
+    m_titles.resize(size_t(std::max<int16_t>(count, 0)));
+    update();
+}
+void StripChart::setCurrentTitle(int16_t title) {
+    m_currentTitle = title;
+    m_styleToTitle = true;
+}
+
+#define OVIX_TITLE_MEMBER(Type, Name, field, fallback)                                             \
+    Type StripChart::Name() const {                                                                \
+        const size_t i = size_t(m_currentTitle);                                                   \
+        return m_currentTitle >= 0 && i < m_titles.size() ? m_titles[i].field : fallback;          \
+    }                                                                                              \
+    void StripChart::set##Name(Type v) {                                                           \
+        const size_t i = size_t(m_currentTitle);                                                   \
+        if (m_currentTitle >= 0 && i < m_titles.size()) m_titles[i].field = v;                     \
+        update();                                                                                  \
+    }
+
+OVIX_TITLE_MEMBER(int16_t, TitleMode, mode, int16_t(0))
+OVIX_TITLE_MEMBER(float, TitleX, x, 0.0f)
+OVIX_TITLE_MEMBER(float, TitleY, y, 0.0f)
+#undef OVIX_TITLE_MEMBER
+
+QString StripChart::Caption() const {
+    const size_t i = size_t(m_currentTitle);
+    return m_currentTitle >= 0 && i < m_titles.size() ? m_titles[i].caption : QString();
+}
+void StripChart::setCaption(const QString &caption) {
+    const size_t i = size_t(m_currentTitle);
+    if (m_currentTitle >= 0 && i < m_titles.size()) m_titles[i].caption = caption;
+    update();
+}
+
+int16_t StripChart::ElementStyle() const {
+    if (m_styleToTitle) {
+        const size_t i = size_t(m_currentTitle);
+        return m_currentTitle >= 0 && i < m_titles.size() ? m_titles[i].elementStyle : 0;
+    }
+    const size_t i = size_t(m_currentTrack);
+    return m_currentTrack >= 0 && i < m_tracks.size() ? m_tracks[i].elementStyle : 0;
+}
+void StripChart::setElementStyle(int16_t style) {
+    if (m_styleToTitle) {
+        const size_t i = size_t(m_currentTitle);
+        if (m_currentTitle >= 0 && i < m_titles.size()) m_titles[i].elementStyle = style;
+    } else {
+        const size_t i = size_t(m_currentTrack);
+        if (m_currentTrack >= 0 && i < m_tracks.size()) m_tracks[i].elementStyle = style;
+    }
+}
+
+// ---- chart-wide ------------------------------------------------------------
+
+void StripChart::setFont(const QString &name) {
+    m_fontName = name;
+    update();
+}
+
+QFont StripChart::chartFont() const {
+    QFont f = QWidget::font();
+    if (m_fontName.compare(QLatin1String("SMALL FONTS"), Qt::CaseInsensitive) == 0) {
+        f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        f.setPointSizeF(6.5);
+    } else if (!m_fontName.isEmpty()) {
+        f.setFamily(m_fontName);
+    }
+    if (f.pointSizeF() <= 0 || f.pointSizeF() > 8) f.setPointSizeF(8);
+    return f;
+}
+
+void StripChart::setChartOption(bool on) {
+    m_chartOption = on;
+    update();
+}
+void StripChart::setPlotMode(int16_t mode) {
+    m_plotMode = mode;
+    update();
+}
+
+// ---- points ----------------------------------------------------------------
+
+bool StripChart::AddPoint(int16_t track, double time, double value) {
+    if (track < 0 || size_t(track) >= m_channels.size() || !std::isfinite(time) ||
+        !std::isfinite(value))
+        return false;
+    Channel &ch = m_channels[size_t(track)];
+    if (ch.times.empty()) {
+        ch.times.resize(size_t(m_pointsPerChannel));
+        ch.values.resize(size_t(m_pointsPerChannel));
+        const size_t blocks = size_t((m_pointsPerChannel + Channel::Block - 1) / Channel::Block);
+        ch.blockLow.assign(blocks, 0.0f);
+        ch.blockHigh.assign(blocks, 0.0f);
+        ch.head = 0;
+        ch.count = 0;
+        ch.ordered = true;
+    }
+    const int32_t cap = int32_t(ch.times.size());
+    if (ch.count > 0 && time < ch.timeAt(ch.count - 1)) ch.ordered = false;
+    int32_t slot;
+    if (ch.count < cap) {
+        slot = ch.physical(ch.count);
+        ++ch.count;
+    } else {
+        slot = ch.head; // the oldest point goes
+        ch.head = ch.head + 1 == cap ? 0 : ch.head + 1;
+    }
+    ch.times[size_t(slot)] = time;
+    ch.values[size_t(slot)] = float(value);
+    noteSlot(ch, slot, float(value));
+    m_latestTime = m_hasPoints ? std::max(m_latestTime, time) : time;
+    m_hasPoints = true;
+    update();
+    return true;
+}
+
+void StripChart::ClearChart() {
+    for (Channel &ch : m_channels) {
+        std::vector<double>().swap(ch.times);
+        std::vector<float>().swap(ch.values);
+        std::vector<float>().swap(ch.blockLow);
+        std::vector<float>().swap(ch.blockHigh);
+        ch.head = 0;
+        ch.count = 0;
+        ch.ordered = true;
+    }
+    m_hasPoints = false;
+    m_latestTime = 0;
+    m_cursorSet = false;
+    update();
+}
+
+void StripChart::Redraw() {
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
+size_t StripChart::pointMemoryBytes() const {
+    size_t bytes = 0;
+    for (const Channel &ch : m_channels)
+        bytes += ch.times.capacity() * sizeof(double) +
+                 (ch.values.capacity() + ch.blockLow.capacity() + ch.blockHigh.capacity()) *
+                     sizeof(float);
+    return bytes;
+}
+
+int32_t StripChart::PointCount(int16_t channel) const {
+    return channel >= 0 && size_t(channel) < m_channels.size() ? m_channels[size_t(channel)].count
+                                                               : 0;
+}
+double StripChart::PointTime(int16_t channel, int32_t index) const {
+    if (index < 0 || index >= PointCount(channel)) return 0;
+    return m_channels[size_t(channel)].timeAt(index);
+}
+double StripChart::PointValue(int16_t channel, int32_t index) const {
+    if (index < 0 || index >= PointCount(channel)) return 0;
+    return m_channels[size_t(channel)].valueAt(index);
+}
+
+int32_t StripChart::firstIndexAtOrAfter(const Channel &ch, double time) const {
+    int32_t lo = 0, hi = ch.count;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (ch.timeAt(mid) < time)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+double StripChart::viewEnd() const {
+    if (m_hasPoints) return m_latestTime;
+    double end = 0;
+    for (const Channel &ch : m_channels)
+        end = std::max(end, ch.startTime);
+    return end;
+}
+
+// ---- cursor ----------------------------------------------------------------
+
+double StripChart::CursorTime() const {
+    return m_cursorSet ? m_cursorTime : viewEnd();
+}
+
+void StripChart::setCursorTime(double day) {
+    m_cursorTime = day;
+    m_cursorSet = true;
+    update();
+    emit CursorMove(CursorTime(), CursorValue(0));
+}
+
+double StripChart::CursorValue(int16_t track) const {
+    if (track < 0 || size_t(track) >= m_channels.size()) return 0;
+    const Channel &ch = m_channels[size_t(track)];
+    if (ch.count == 0) return 0;
+    const double t = CursorTime();
+    int32_t best = 0;
+    if (ch.ordered) {
+        const int32_t k = firstIndexAtOrAfter(ch, t);
+        if (k >= ch.count)
+            best = ch.count - 1;
+        else if (k == 0)
+            best = 0;
+        else
+            best = (t - ch.timeAt(k - 1) <= ch.timeAt(k) - t) ? k - 1 : k;
+    } else {
+        double bestGap = std::fabs(ch.timeAt(0) - t);
+        for (int32_t k = 1; k < ch.count; ++k) {
+            const double gap = std::fabs(ch.timeAt(k) - t);
+            if (gap <= bestGap) {
+                bestGap = gap;
+                best = k;
+            }
+        }
+    }
+    return ch.valueAt(best);
+}
+
+// ---- layout and drawing ----------------------------------------------------
+
+StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRectF &rect) const {
+    Layout l;
+    l.whole = rect;
+    l.scale = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
+    const QFontMetricsF fm(chartFont(), device);
+    const double margin = 4 * l.scale;
+
+    for (const Title &t : m_titles)
+        if (t.mode != 0 && !t.caption.isEmpty())
+            l.titleBand = std::max(l.titleBand, double(t.y) * rect.height() + fm.height());
+    if (l.titleBand > 0) l.titleBand += 2 * l.scale;
+
+    l.columns = columnLayout();
+    if (l.columns) {
+        const double timeWidth = rect.width() * TimeColumnShare;
+        const double scaleBand = fm.height() + 2 * l.scale;
+        const double top = rect.top() + l.titleBand + scaleBand;
+        l.plot = QRectF(rect.left() + timeWidth, top, rect.width() - timeWidth - margin,
+                        rect.bottom() - margin - top);
+        l.timeAxis = QRectF(rect.left(), top, timeWidth - margin, l.plot.height());
+    } else {
+        const double labelWidth =
+            std::max(fm.horizontalAdvance(valueLabel(m_tracks.empty() ? 0 : m_tracks[0].min)),
+                     fm.horizontalAdvance(valueLabel(m_tracks.empty() ? 0 : m_tracks[0].max))) +
+            3 * margin;
+        const double top = rect.top() + l.titleBand + margin + fm.height() / 2;
+        const double axisHeight = fm.height() * 1.4;
+        l.plot = QRectF(rect.left() + labelWidth, top,
+                        rect.width() - labelWidth - margin - fm.averageCharWidth() * 3,
+                        rect.bottom() - axisHeight - margin - top);
+        l.timeAxis = QRectF(l.plot.left(), l.plot.bottom(), l.plot.width(), axisHeight);
+    }
+    if (l.plot.width() < 1) l.plot.setWidth(1);
+    if (l.plot.height() < 1) l.plot.setHeight(1);
+    l.viewEnd = viewEnd();
+    l.viewStart = l.viewEnd - m_timeSpan;
+    return l;
+}
+
+void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
+    const QFont font = chartFont();
+    const QFontMetricsF fm(font, painter.device());
+    painter.setFont(font);
+    const int major = std::max<int>(m_majorDivisions, 1);
+    const int minor = std::max<int>(m_minorDivisions, 1);
+    const double length = l.columns ? l.plot.height() : l.plot.width();
+    const double step = length / major;
+
+    QPen minorPen(QColor(225, 225, 225), l.scale, Qt::DotLine);
+    QPen majorPen(QColor(190, 190, 190), l.scale);
+    for (int k = 0; k <= major; ++k) {
+        for (int s = (k == major ? 0 : minor - 1); s >= 0; --s) {
+            const double pos = k * step + s * step / minor;
+            painter.setPen(s == 0 ? majorPen : minorPen);
+            if (l.columns)
+                painter.drawLine(QPointF(l.plot.left(), l.plot.top() + pos),
+                                 QPointF(l.plot.right(), l.plot.top() + pos));
+            else
+                painter.drawLine(QPointF(l.plot.left() + pos, l.plot.top()),
+                                 QPointF(l.plot.left() + pos, l.plot.bottom()));
+        }
+    }
+
+    // Labels at the major lines; the short form when the full one is crowded.
+    QString format = m_timeLabelFormat;
+    const double span = l.viewEnd - l.viewStart;
+    const auto labelAt = [&](int k, const QString &fmt) {
+        return formatTime(l.viewStart + span * k / major, fmt);
+    };
+    double widest = 0;
+    for (int k = 0; k <= major; ++k)
+        widest = std::max(widest, fm.horizontalAdvance(labelAt(k, format)));
+    const double room = l.columns ? l.timeAxis.width() : step * 0.95;
+    if (widest > room && !m_shortTimeFormat.isEmpty()) format = m_shortTimeFormat;
+    int every = 1;
+    if (l.columns) {
+        while (fm.height() * 1.1 > step * every && every < major)
+            ++every;
+    } else {
+        double w = 0;
+        for (int k = 0; k <= major; ++k)
+            w = std::max(w, fm.horizontalAdvance(labelAt(k, format)));
+        while (w * 1.1 > step * every && every < major)
+            ++every;
+    }
+
+    painter.setPen(Qt::black);
+    double lastEnd = -1e300; // labels that would touch the one before are left out
+    for (int k = 0; k <= major; k += every) {
+        const QString text = labelAt(k, format);
+        const double pos = k * step;
+        if (l.columns) {
+            double y = l.plot.top() + pos - fm.height() / 2;
+            y = std::clamp(y, l.timeAxis.top() - fm.height() / 2,
+                           std::max(l.timeAxis.top(), l.timeAxis.bottom() - fm.height()));
+            if (y < lastEnd) continue;
+            lastEnd = y + fm.height();
+            painter.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), fm.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, text);
+        } else {
+            const double w = fm.horizontalAdvance(text) + 2;
+            double x = l.plot.left() + pos - w / 2;
+            x = std::clamp(x, l.whole.left(), std::max(l.whole.left(), l.whole.right() - w));
+            if (x < lastEnd + fm.averageCharWidth()) continue;
+            lastEnd = x + w;
+            painter.drawText(QRectF(x, l.timeAxis.top(), w, l.timeAxis.height()), Qt::AlignCenter,
+                             text);
+        }
+    }
+}
+
+void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout &l,
+                             const QRectF &area, double vmin, double vmax, bool vertical) const {
+    if (ch.count == 0) return;
+    const double span = l.viewEnd - l.viewStart;
+    if (span <= 0) return;
+    const double length = vertical ? area.height() : area.width();
+    const double perTime = length / span;
+
+    int32_t begin = 0, end = ch.count;
+    if (ch.ordered) {
+        begin = std::max(0, firstIndexAtOrAfter(ch, l.viewStart) - 1);
+        end = std::min(ch.count, firstIndexAtOrAfter(ch, l.viewEnd) + 1);
+        // Points sharing the end time all belong in view.
+        while (end < ch.count && ch.timeAt(end) <= l.viewEnd)
+            ++end;
+    }
+    if (begin >= end) return;
+
+    const double range = vmax - vmin;
+    const auto valuePos = [&](double v) {
+        double f = range != 0 ? (v - vmin) / range : 0.5;
+        f = std::clamp(f, -1.0, 2.0);
+        return vertical ? area.left() + f * area.width() : area.bottom() - f * area.height();
+    };
+    const auto point = [&](double timePos, double v) {
+        return vertical ? QPointF(valuePos(v), area.top() + timePos)
+                        : QPointF(area.left() + timePos, valuePos(v));
+    };
+
+    std::vector<QPointF> line;
+    line.reserve(size_t(std::min<double>(double(end - begin), length * 4 + 8)) + 8);
+    const bool steps = m_plotMode == 0;
+    double lastEmitted = NAN;
+    const auto emitPoint = [&](double timePos, double v) {
+        if (steps && !std::isnan(lastEmitted) && !line.empty())
+            line.push_back(point(timePos, lastEmitted));
+        line.push_back(point(timePos, v));
+        lastEmitted = v;
+    };
+
+    // One pixel along the time axis keeps its lowest and highest value, in the
+    // order they came; a pixel with a single point keeps its exact place.
+    const double viewStart = l.viewStart;
+    // The ring's points lie in at most two runs of storage.
+    const int32_t firstSlot = ch.physical(begin);
+    const int32_t cap = int32_t(ch.times.size());
+    const int32_t runOne = std::min(end - begin, cap - firstSlot);
+    const double *times = ch.times.data();
+    const float *values = ch.values.data();
+    const float *blockLow = ch.blockLow.data();
+    const float *blockHigh = ch.blockHigh.data();
+    constexpr int32_t B = Channel::Block;
+    // The run being written holds older points after the newest slot, which
+    // its summary leaves out; out of order, a run may cross pixels.
+    const int32_t newest = ch.physical(ch.count - 1);
+    const bool useBlocks = ch.ordered;
+    for (int run = 0; run < 2; ++run) {
+        const int32_t from = run == 0 ? firstSlot : 0;
+        const int32_t to = run == 0 ? firstSlot + runOne : (end - begin) - runOne;
+        int32_t p = from;
+        while (p < to) {
+            const double pos = (times[p] - viewStart) * perTime;
+            const double bucket = std::floor(pos);
+            const double edgeLow = viewStart + bucket / perTime;
+            const double edgeHigh = viewStart + (bucket + 1) / perTime;
+            const float first = values[p];
+            float low = first, high = first;
+            int32_t q = p + 1;
+            // Kept in registers and free of branches on the values: a noisy
+            // trace comes in no order.
+            while (q < to) {
+                if (useBlocks && q % B == 0 && q + B <= to && times[q + B - 1] < edgeHigh &&
+                    !(q <= newest && newest < q + B - 1)) {
+                    low = std::min(low, blockLow[q / B]);
+                    high = std::max(high, blockHigh[q / B]);
+                    q += B;
+                    continue;
+                }
+                if (!(times[q] < edgeHigh && times[q] >= edgeLow)) break;
+                low = std::min(low, values[q]);
+                high = std::max(high, values[q]);
+                ++q;
+            }
+            if (q == p + 1) {
+                emitPoint(pos, low);
+            } else {
+                // The extreme nearer the pixel's first value comes first.
+                const bool lowFirst = first - low <= high - first;
+                // The last pixel may be cut by the plot's edge; keep its line inside.
+                const double mid =
+                    bucket >= 0 ? std::min(bucket + 0.5, length - 0.5) : bucket + 0.5;
+                emitPoint(mid, lowFirst ? low : high);
+                if (high != low) emitPoint(mid, lowFirst ? high : low);
+            }
+            p = q;
+        }
+    }
+
+    // One-pixel lines on screen take the raster engine's fast path.
+    painter.setPen(QPen(ch.color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
+    if (line.size() == 1)
+        painter.drawPoint(line.front());
+    else
+        painter.drawPolyline(line.data(), int(line.size()));
+    if (m_chartOption && double(end - begin) < length / 3) {
+        painter.setBrush(ch.color);
+        const double r = 2 * l.scale;
+        for (const QPointF &pt : line)
+            painter.drawRect(QRectF(pt.x() - r, pt.y() - r, 2 * r, 2 * r));
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+void StripChart::drawColumns(QPainter &painter, const Layout &l) const {
+    const size_t n = m_tracks.size();
+    if (n == 0) return;
+    const QFont font = chartFont();
+    const QFontMetricsF fm(font, painter.device());
+    painter.setFont(font);
+    const double width = l.plot.width() / double(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QRectF col(l.plot.left() + width * double(i), l.plot.top(), width, l.plot.height());
+        painter.setPen(QPen(QColor(225, 225, 225), l.scale, Qt::DotLine));
+        for (int q = 1; q < 4; ++q)
+            painter.drawLine(QPointF(col.left() + col.width() * q / 4, col.top()),
+                             QPointF(col.left() + col.width() * q / 4, col.bottom()));
+        // The scale of the column above it: low end left, high end right.
+        const Track &t = m_tracks[i];
+        const QRectF band(col.left() + 2 * l.scale, col.top() - fm.height() - l.scale,
+                          col.width() - 4 * l.scale, fm.height());
+        painter.setPen(QColor(60, 60, 60));
+        const QString lo = valueLabel(t.min), hi = valueLabel(t.max);
+        if (fm.horizontalAdvance(lo) + fm.horizontalAdvance(hi) + 4 * l.scale < band.width()) {
+            painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, lo);
+            painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, hi);
+        }
+    }
+    painter.save();
+    painter.setClipRect(l.plot);
+    for (size_t i = 0; i < n && i < m_channels.size(); ++i) {
+        const QRectF col(l.plot.left() + width * double(i), l.plot.top(), width, l.plot.height());
+        painter.save();
+        painter.setClipRect(col, Qt::IntersectClip);
+        drawChannel(painter, m_channels[i], l, col, m_tracks[i].min, m_tracks[i].max, true);
+        painter.restore();
+    }
+    painter.restore();
+    painter.setPen(QPen(QColor(120, 120, 120), l.scale));
+    for (size_t i = 0; i <= n; ++i) {
+        const double x = l.plot.left() + width * double(i);
+        painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+    }
+}
+
+void StripChart::drawShared(QPainter &painter, const Layout &l) const {
+    const double vmin = m_tracks.empty() ? 0 : m_tracks[0].min;
+    const double vmax = m_tracks.empty() ? 100 : m_tracks[0].max;
+    const QFont font = chartFont();
+    const QFontMetricsF fm(font, painter.device());
+    painter.setFont(font);
+    constexpr int valueDivisions = 4;
+    for (int q = 0; q <= valueDivisions; ++q) {
+        const double y = l.plot.bottom() - l.plot.height() * q / valueDivisions;
+        if (q > 0 && q < valueDivisions) {
+            painter.setPen(QPen(QColor(225, 225, 225), l.scale, Qt::DotLine));
+            painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+        }
+        painter.setPen(Qt::black);
+        const QString text = valueLabel(vmin + (vmax - vmin) * q / valueDivisions);
+        painter.drawText(QRectF(0, y - fm.height() / 2, l.plot.left() - 4 * l.scale, fm.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    painter.save();
+    painter.setClipRect(l.plot);
+    // The value last, over its limit lines.
+    for (size_t i = 0; i < m_channels.size(); ++i)
+        if (i != 1) drawChannel(painter, m_channels[i], l, l.plot, vmin, vmax, false);
+    if (m_channels.size() > 1) drawChannel(painter, m_channels[1], l, l.plot, vmin, vmax, false);
+    painter.restore();
+}
+
+void StripChart::drawTitles(QPainter &painter, const QRectF &rect, const Layout &l) const {
+    const QFont font = chartFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const size_t tracks = std::max<size_t>(m_tracks.size(), 1);
+    const double room = l.columns
+                            ? rect.width() * (1 - TimeColumnShare) / double(tracks) - 2 * l.scale
+                            : rect.width();
+    for (size_t i = 0; i < m_titles.size(); ++i) {
+        const Title &t = m_titles[i];
+        if (t.mode == 0 || t.caption.isEmpty()) continue;
+        painter.setFont(i == 0 ? font : bold);
+        const QFontMetricsF fm(painter.font(), painter.device());
+        const double limit = i == 0 && l.columns ? rect.width() * TimeColumnShare : room;
+        const QString text = fm.elidedText(t.caption, Qt::ElideRight, std::max(limit, 10.0));
+        const double w = fm.horizontalAdvance(text);
+        double x = rect.left() + double(t.x) * rect.width() - w / 2;
+        x = std::clamp(x, rect.left(), std::max(rect.left(), rect.right() - w));
+        const double y = rect.top() + double(t.y) * rect.height() + l.scale;
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x, y + fm.ascent()), text);
+    }
+}
+
+void StripChart::drawCursor(QPainter &painter, const Layout &l) const {
+    if (!m_cursorSet) return;
+    const double span = l.viewEnd - l.viewStart;
+    if (span <= 0 || m_cursorTime < l.viewStart || m_cursorTime > l.viewEnd) return;
+    const double f = (m_cursorTime - l.viewStart) / span;
+    painter.setPen(QPen(QColor(0, 150, 0), l.scale, Qt::DashLine));
+    if (l.columns) {
+        const double y = l.plot.top() + f * l.plot.height();
+        painter.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+    } else {
+        const double x = l.plot.left() + f * l.plot.width();
+        painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+    }
+}
+
+void StripChart::drawChart(QPainter &painter, const QRectF &rect) const {
+    painter.save();
+    painter.setClipRect(rect);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect, Qt::white);
+    const Layout l = layoutFor(painter.device(), rect);
+    drawTimeGrid(painter, l);
+    if (l.columns)
+        drawColumns(painter, l);
+    else
+        drawShared(painter, l);
+    drawCursor(painter, l);
+    painter.setPen(QPen(QColor(80, 80, 80), l.scale));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(l.plot);
+    drawTitles(painter, rect, l);
+    painter.restore();
+}
+
+void StripChart::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    drawChart(painter, QRectF(rect()));
+}
+
+bool StripChart::PrintChart(QPainter *painter, double left, double top, double width,
+                            double height) {
+    if (!painter || !painter->isActive() || !painter->device()) return false;
+    const double dpiX = painter->device()->logicalDpiX();
+    const double dpiY = painter->device()->logicalDpiY();
+    const QRectF box(left * dpiX, top * dpiY, width * dpiX, height * dpiY);
+    if (box.width() <= 0 || box.height() <= 0) return false;
+    drawChart(*painter, box);
+    return true;
+}
+
+void StripChart::RightClickAction() {
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        drawChart(painter, QRectF(image.rect()));
+    }
+    if (QClipboard *clipboard = QApplication::clipboard()) clipboard->setImage(image);
+}
+
+// ---- mouse -----------------------------------------------------------------
+
+double StripChart::timeAtPosition(const QPointF &pos) const {
+    const Layout l = layoutFor(this, QRectF(rect()));
+    const double f = l.columns ? (pos.y() - l.plot.top()) / l.plot.height()
+                               : (pos.x() - l.plot.left()) / l.plot.width();
+    return l.viewStart + std::clamp(f, 0.0, 1.0) * (l.viewEnd - l.viewStart);
+}
+
+QRectF StripChart::plotRect() const {
+    return layoutFor(this, QRectF(rect())).plot;
+}
+
+void StripChart::moveCursorTo(const QPointF &pos) {
+    setCursorTime(timeAtPosition(pos));
+}
+
+void StripChart::mousePressEvent(QMouseEvent *event) {
+    int16_t button = 0;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        button = 1;
+        break;
+    case Qt::RightButton:
+        button = 2;
+        break;
+    case Qt::MiddleButton:
+        button = 4;
+        break;
+    default:
+        break;
+    }
+    int16_t shift = 0;
+    if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
+    if (event->modifiers() & Qt::ControlModifier) shift |= 2;
+    if (event->modifiers() & Qt::AltModifier) shift |= 4;
+    const QPointF pos = event->position();
+    if (button == 1) moveCursorTo(pos);
+    emit MouseDown(button, shift, float(pos.x() * 15), float(pos.y() * 15));
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent *event) {
+    if (event->buttons() & Qt::LeftButton) moveCursorTo(event->position());
+}
+
+} // namespace strip

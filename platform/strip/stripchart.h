@@ -1,0 +1,266 @@
+#pragma once
+// A strip chart: channels of timed points drawn on tracks against a time axis
+// that keeps the latest TimeSpan in view. Members are reached one at a time,
+// through CurrentChannel, CurrentTrack and CurrentTitle, as the windows do.
+//
+// Times are day numbers (days since 1899-12-30, the fraction being the time
+// of day). Each channel keeps its latest PointsPerChannel points in a ring;
+// AddPoint(i, ...) adds to channel i, which draws on track i.
+//
+// Two layouts:
+//  - Columns: when any track has TrackStyleD 2, the tracks stand side by side
+//    as columns to the right of a time column that takes 9% of the width;
+//    time runs down the chart (latest at the bottom) and each column has its
+//    own TrackMin..TrackMax across. The titles name the columns.
+//  - Shared track (otherwise): every channel draws in one plot against the
+//    scale of track 0, time running across (latest at the right), as a value
+//    between its limit lines.
+//
+// Style members are kept and read back; the look behind them is ours:
+// TitleMode 0 hides a title; ChartOption True marks every point; PlotMode 0
+// holds each value until the next point (steps), any other value joins the
+// points with lines; TrackSize, TrackStyleA..C, ElementStyle and TitleY's
+// use beyond the title's place have no further effect. TitleX and TitleY
+// place a title's centre and top as fractions of the chart's width and
+// height.
+//
+// Drawing cost follows the pixels, not the points kept: the points in view
+// are reduced to first, lowest, highest and last per pixel along the time
+// axis.
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace strip {
+
+class StripChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit StripChart(QWidget *parent = nullptr);
+    ~StripChart() override;
+
+    // Time axis
+    double TimeSpan() const { return m_timeSpan; } // days
+    void setTimeSpan(double days);
+    int16_t MajorDivisions() const { return m_majorDivisions; }
+    void setMajorDivisions(int16_t n);
+    int16_t MinorDivisions() const { return m_minorDivisions; } // per major division
+    void setMinorDivisions(int16_t n);
+    // strftime-style: %I hour 01-12, %H hour 00-23, %M, %S, %p AM/PM,
+    // %d %m %y %Y, %%; other characters print as they stand.
+    QString TimeLabelFormat() const { return m_timeLabelFormat; }
+    void setTimeLabelFormat(const QString &format);
+    // Used when the full label does not fit between two divisions.
+    QString ShortTimeFormat() const { return m_shortTimeFormat; }
+    void setShortTimeFormat(const QString &format);
+
+    // Channels
+    int32_t PointsPerChannel() const { return m_pointsPerChannel; }
+    // Keeps the latest points; at most MaxPointsPerChannel.
+    void setPointsPerChannel(int32_t points);
+    static constexpr int32_t MaxPointsPerChannel = 1 << 20;
+    int16_t ChannelCount() const { return int16_t(m_channels.size()); }
+    void setChannelCount(int16_t count);
+    int16_t CurrentChannel() const { return m_currentChannel; }
+    void setCurrentChannel(int16_t channel);
+    double ChannelStartTime() const;
+    void setChannelStartTime(double day);
+    double ChannelSamplePeriod() const; // days
+    void setChannelSamplePeriod(double days);
+
+    // Tracks
+    int16_t TrackCount() const { return int16_t(m_tracks.size()); }
+    void setTrackCount(int16_t count);
+    int16_t CurrentTrack() const { return m_currentTrack; }
+    void setCurrentTrack(int16_t track);
+    double TrackMin() const;
+    void setTrackMin(double value);
+    double TrackMax() const;
+    void setTrackMax(double value);
+    double TrackSize() const;
+    void setTrackSize(double size);
+    int16_t TrackStyleA() const;
+    void setTrackStyleA(int16_t style);
+    int16_t TrackStyleB() const;
+    void setTrackStyleB(int16_t style);
+    int16_t TrackStyleC() const;
+    void setTrackStyleC(int16_t style);
+    int16_t TrackStyleD() const;
+    void setTrackStyleD(int16_t style);
+
+    // Titles
+    int16_t TitleCount() const { return int16_t(m_titles.size()); }
+    void setTitleCount(int16_t count);
+    int16_t CurrentTitle() const { return m_currentTitle; }
+    void setCurrentTitle(int16_t title);
+    QString Caption() const;
+    void setCaption(const QString &caption);
+    int16_t TitleMode() const;
+    void setTitleMode(int16_t mode);
+    float TitleX() const;
+    void setTitleX(float x);
+    float TitleY() const;
+    void setTitleY(float y);
+
+    // Style of the element selected last: the current track after a
+    // CurrentTrack write, the current title after a CurrentTitle write.
+    int16_t ElementStyle() const;
+    void setElementStyle(int16_t style);
+
+    // Chart-wide. The font name "SMALL FONTS" gives a small sans-serif face.
+    QString FontName() const { return m_fontName; }
+    void setFont(const QString &name);
+    using QWidget::setFont;
+    bool ChartOption() const { return m_chartOption; }
+    void setChartOption(bool on);
+    int16_t PlotMode() const { return m_plotMode; }
+    void setPlotMode(int16_t mode);
+
+    // Adds a point to channel `track` (0-based); false when there is no such
+    // channel or the time or value is not a finite number. The chart
+    // repaints itself.
+    bool AddPoint(int16_t track, double time, double value);
+    // Removes every point; the settings stay.
+    void ClearChart();
+    // Repaints now.
+    void Redraw();
+    // Draws the chart into the box (inches) on the painter's device, leaving
+    // the page and the document to the caller. False when the painter is not
+    // active.
+    bool PrintChart(QPainter *painter, double left, double top, double width, double height);
+    // Copies the chart as a picture to the clipboard.
+    void RightClickAction();
+
+    // The time at the cursor: where the user last put it with the left
+    // button, or the latest time in view until then.
+    double CursorTime() const;
+    void setCursorTime(double day);
+    // Channel `track`'s value at the point nearest the cursor time; 0 when the
+    // channel has no points.
+    double CursorValue(int16_t track) const;
+
+    // Design-time look.
+    void setChannelColor(int16_t channel, const QColor &color);
+    QColor ChannelColor(int16_t channel) const;
+    bool columnLayout() const;
+
+    // Where the points go inside the widget as it is now sized.
+    QRectF plotRect() const;
+    // Draws the whole chart into rect at the painter's resolution.
+    void drawChart(QPainter &painter, const QRectF &rect) const;
+    // Bytes held for the points of all channels.
+    size_t pointMemoryBytes() const;
+    // Points held by channel `channel`, oldest first (tests and read-outs).
+    int32_t PointCount(int16_t channel) const;
+    double PointTime(int16_t channel, int32_t index) const;
+    double PointValue(int16_t channel, int32_t index) const;
+
+    QSize sizeHint() const override { return {480, 300}; }
+
+    // Day number <-> text of the time label formats.
+    static QString formatTime(double day, const QString &format);
+
+signals:
+    // Button: 1 left, 2 right, 4 middle. Shift: 1 Shift, 2 Ctrl, 4 Alt.
+    // X and Y in twips from the chart's top left corner.
+    void MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    // The cursor moved: its time and channel 0's value there.
+    void CursorMove(double time, double value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    struct Channel {
+        std::vector<double> times; // ring storage, capacity PointsPerChannel
+        std::vector<float> values;
+        // Lowest and highest value of each run of Block slots, so a pixel
+        // that spans whole runs reads two numbers per run.
+        static constexpr int32_t Block = 16;
+        std::vector<float> blockLow, blockHigh;
+        int32_t head = 0; // index of the oldest point
+        int32_t count = 0;
+        bool ordered = true; // times never went backwards
+        double startTime = 0;
+        double samplePeriod = 0;
+        QColor color;
+        double timeAt(int32_t k) const { return times[size_t(physical(k))]; }
+        float valueAt(int32_t k) const { return values[size_t(physical(k))]; }
+        int32_t physical(int32_t k) const {
+            const int32_t cap = int32_t(times.size());
+            const int32_t p = head + k;
+            return p >= cap ? p - cap : p;
+        }
+    };
+    struct Track {
+        double min = 0;
+        double max = 100;
+        double size = 0;
+        int16_t styleA = 0, styleB = 0, styleC = 0, styleD = 0;
+        int16_t elementStyle = 0;
+    };
+    struct Title {
+        QString caption;
+        int16_t mode = 1;
+        float x = 0.5f;
+        float y = 0.0f;
+        int16_t elementStyle = 0;
+    };
+    struct Layout {
+        QRectF whole;    // the chart's own box
+        QRectF plot;     // where the points go
+        QRectF timeAxis; // labels of the time axis
+        bool columns = false;
+        double viewStart = 0, viewEnd = 0;
+        double titleBand = 0;
+        double scale = 1; // device pixels per screen pixel
+    };
+
+    Layout layoutFor(const QPaintDevice *device, const QRectF &rect) const;
+    void drawTimeGrid(QPainter &painter, const Layout &l) const;
+    void drawColumns(QPainter &painter, const Layout &l) const;
+    void drawShared(QPainter &painter, const Layout &l) const;
+    void drawTitles(QPainter &painter, const QRectF &rect, const Layout &l) const;
+    void drawCursor(QPainter &painter, const Layout &l) const;
+    void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
+                     double vmin, double vmax, bool vertical) const;
+    double viewEnd() const;
+    double timeAtPosition(const QPointF &pos) const;
+    int32_t firstIndexAtOrAfter(const Channel &ch, double time) const;
+    QFont chartFont() const;
+    void resizeRing(Channel &ch, int32_t capacity);
+    static void noteSlot(Channel &ch, int32_t slot, float value);
+    void moveCursorTo(const QPointF &pos);
+
+    double m_timeSpan = 60.0 / 86400.0;
+    int16_t m_majorDivisions = 5;
+    int16_t m_minorDivisions = 1;
+    QString m_timeLabelFormat = QStringLiteral("%I:%M:%S%p");
+    QString m_shortTimeFormat = QStringLiteral("%I:%M");
+    int32_t m_pointsPerChannel = 28800;
+    std::vector<Channel> m_channels;
+    std::vector<Track> m_tracks;
+    std::vector<Title> m_titles;
+    int16_t m_currentChannel = 0;
+    int16_t m_currentTrack = 0;
+    int16_t m_currentTitle = 0;
+    bool m_styleToTitle = false;
+    QString m_fontName;
+    bool m_chartOption = false;
+    int16_t m_plotMode = 1;
+    double m_latestTime = 0;
+    bool m_hasPoints = false;
+    double m_cursorTime = 0;
+    bool m_cursorSet = false;
+};
+
+} // namespace strip

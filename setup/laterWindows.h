@@ -1,0 +1,24 @@
+#pragma once
+// The main window's doors to the configuration dialog, the serial-port dialog,
+// the data-item editor and the two display windows. Each is one call so the
+// window that it opens can take it over without touching the main window.
+
+namespace laterWindows {
+
+// Configuration dialog (frmConfig): shown modally; returns when it closes.
+void ShowConfigModal();
+// frmConfig.DataWrite: loads the dialog and fills it from the current instrument.
+void ConfigDataWrite();
+// Serial-port dialog (frmPortSetup), modeless.
+void ShowPortSetup();
+// Data-item editor (frmDataDef), modal.
+void ShowDataDefModal();
+// Single-parameter window (frmDisplay): loads it and shows it modeless.
+void ShowDisplay();
+// Multiple Tracking's use of frmDisplay: refers to it (loading it), makes it
+// invisible, then toggles its display cycle (cmdStartPause_Click).
+void StartPauseDisplayHidden();
+// Time graph (frmTimeGraph), modeless.
+void ShowTimeGraph();
+
+} // namespace laterWindows

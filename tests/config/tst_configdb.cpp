@@ -1,0 +1,365 @@
+// Saving, deleting and looking up instruments in Monitor.mdb.
+#include "dao/dao.h"
+#include "mMonitor.h"
+
+#include "scriptedresponder.h"
+#include "tempenv.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace mMonitor;
+
+namespace {
+
+QString schemaText() {
+    QFile f(QStringLiteral(OVIX_SOURCE_DIR "/data/monitor-schema.sql"));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("schema missing");
+    return QString::fromUtf8(f.readAll());
+}
+
+ChannelDef channel(int16_t number, const QString &name, const QString &unit = QString(),
+                   const QString &description = QString()) {
+    ChannelDef d;
+    d.Channel = number;
+    d.DataName = name;
+    d.DataUnit = unit;
+    d.YMax = 100;
+    d.YMin = 0;
+    d.AllowedMax = 90.5f;
+    d.AllowedMin = 0;
+    d.Description = description;
+    return d;
+}
+
+} // namespace
+
+class tst_configdb : public QObject {
+    Q_OBJECT
+
+private:
+    TempEnv m_env;
+    QString m_path;
+
+    dao::Database &db() { return *gMonitorDB; }
+
+    // One column of a query's rows, Null shown as "<null>".
+    QStringList column(const QString &sql, const QString &name, const QVariantList &params = {}) {
+        QStringList out;
+        auto rs = db().OpenRecordset(sql, params);
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QVariant v = rs->field(name);
+            out << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+        }
+        return out;
+    }
+
+    void addInstrumentRow(int key, const QString &name) {
+        db().Execute(
+            QStringLiteral("INSERT INTO Instruments (InstrumentKey, Name, \"Instrument ID\", "
+                           "NoOfChannel, UsedChannel, Interval) VALUES (?, ?, 'ID', 0, 0, 1)"),
+            {key, name});
+    }
+
+    // The current instrument, ready for a save.
+    void setCurrent(const QString &name, const QString &manufacturer,
+                    const std::vector<ChannelDef> &channels) {
+        gCurInstrument = std::make_shared<cInstrument>();
+        gCurInstrument->setInstrumentName(name);
+        gCurInstrument->setInstrumentID(QStringLiteral("ID-") + name);
+        gCurInstrument->setManufacturer(manufacturer);
+        gCurInstrument->setTotalChannel(int16_t(channels.size() + 2));
+        gCurInstrument->setUsedChannel(int16_t(channels.size()));
+        gCurInstrument->setInterval(2);
+        gChannelDefs.assign(1, ChannelDef());
+        gChannelDefs.insert(gChannelDefs.end(), channels.begin(), channels.end());
+    }
+
+private slots:
+    void init() {
+        m_path = m_env.path(QStringLiteral("Monitor.mdb"));
+        QFile::remove(m_path);
+        dao::Database::create(m_path)->Execute(schemaText());
+        gMonitorDB = dao::Database::open(m_path);
+        gInstrumentKey = 0;
+        gNewInstrument = false;
+        gPort = PortSetting();
+    }
+    void cleanup() {
+        gMonitorDB.reset();
+        gCurInstrument.reset();
+    }
+
+    void nextKey_data() {
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<int>("next");
+        QTest::newRow("empty") << QList<int>{} << 1;
+        QTest::newRow("gaps not reused") << QList<int>{3, 7} << 8;
+        QTest::newRow("last key") << QList<int>{32766} << 32767;
+    }
+    void nextKey() {
+        QFETCH(QList<int>, stored);
+        QFETCH(int, next);
+        for (int k : stored)
+            addInstrumentRow(k, QStringLiteral("x"));
+        QCOMPARE(int(GetNextKey(QStringLiteral("Instruments"), QStringLiteral("InstrumentKey"))),
+                 next);
+    }
+
+    void nextKeyOverflows() {
+        addInstrumentRow(32767, QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(
+            vb::Error, GetNextKey(QStringLiteral("Instruments"), QStringLiteral("InstrumentKey")));
+    }
+
+    void newInstrumentWithThreeChannels() {
+        addInstrumentRow(3, QStringLiteral("Old"));
+        setCurrent(QStringLiteral("Rig A"), QString(),
+                   {channel(5, QStringLiteral("Depth"), QStringLiteral("m")),
+                    channel(9, QStringLiteral("WOB")), channel(2, QStringLiteral("RPM"), "rpm")});
+        gChannelDefs[2].YMax = 0; // a zero stays a value, not an empty column
+        gNewInstrument = true;
+        ScriptedResponder noBoxes;
+        SaveInstrumentConfig();
+        QCOMPARE(gInstrumentKey, 4);
+        QVERIFY(gNewInstrument); // left for the port save
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments WHERE InstrumentKey = 4"),
+                        QStringLiteral("Manufacturer")),
+                 QStringList{"<null>"});
+        const QString rows = QStringLiteral("SELECT * FROM Configration WHERE InstrumentKey = ?");
+        QCOMPARE(column(rows, QStringLiteral("Channel"), {4}), QStringList({"5", "9", "2"}));
+        QCOMPARE(column(rows, QStringLiteral("Data Name"), {4}),
+                 QStringList({"Depth", "WOB", "RPM"}));
+        QCOMPARE(column(rows, QStringLiteral("Unit"), {4}), QStringList({"m", "<null>", "rpm"}));
+        QCOMPARE(column(rows, QStringLiteral("YMax"), {4}), QStringList({"100", "0", "100"}));
+        QCOMPARE(column(rows, QStringLiteral("AllowedMax"), {4}),
+                 QStringList({"90.5", "90.5", "90.5"}));
+        QCOMPARE(
+            column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("InstrumentKey")),
+            QStringList({"4", "4", "4"}));
+    }
+
+    void fiveChannelsCutToThreeKeepDescriptions() {
+        std::vector<ChannelDef> five;
+        for (int16_t i = 1; i <= 5; ++i)
+            five.push_back(channel(i, QStringLiteral("P%1").arg(i), QStringLiteral("m"),
+                                   QStringLiteral("note %1").arg(i)));
+        setCurrent(QStringLiteral("Rig B"), QStringLiteral("Maker"), five);
+        gNewInstrument = true;
+        ScriptedResponder noBoxes;
+        SaveInstrumentConfig();
+        const int key = gInstrumentKey;
+
+        // As the main window holds it after a reload: descriptions came along.
+        setCurrent(QStringLiteral("Rig B2"), QString(), {five[0], five[1], five[2]});
+        gNewInstrument = false;
+        SaveInstrumentConfig();
+        const QString rows = QStringLiteral("SELECT * FROM Configration WHERE InstrumentKey = ?");
+        QCOMPARE(column(rows, QStringLiteral("Data Name"), {key}), QStringList({"P1", "P2", "P3"}));
+        QCOMPARE(column(rows, QStringLiteral("Description"), {key}),
+                 QStringList({"note 1", "note 2", "note 3"}));
+        const QString inst = QStringLiteral("SELECT * FROM Instruments WHERE InstrumentKey = ?");
+        QCOMPARE(column(inst, QStringLiteral("Name"), {key}), QStringList{"Rig B2"});
+        QCOMPARE(column(inst, QStringLiteral("Manufacturer"), {key}), QStringList{"Maker"});
+        QCOMPARE(column(inst, QStringLiteral("UsedChannel"), {key}), QStringList{"3"});
+    }
+
+    void keyAllocationFailureWritesNothing() {
+        addInstrumentRow(32767, QStringLiteral("Last"));
+        gInstrumentKey = 5; // the instrument shown before
+        setCurrent(QStringLiteral("Too many"), QString(), {channel(1, QStringLiteral("Depth"))});
+        gNewInstrument = true;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("Overflow"));
+        SaveInstrumentConfig();
+        responder.verifyDone();
+        QCOMPARE(gInstrumentKey, 0);
+        SavePortSetting(); // nothing under the old key, and no second box
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Last"});
+        QVERIFY(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Channel"))
+                    .isEmpty());
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
+    }
+
+    void savingDeletedInstrumentLeavesNoOrphans() {
+        setCurrent(QStringLiteral("Gone"), QString(), {channel(1, QStringLiteral("Depth"))});
+        gInstrumentKey = 9;
+        gNewInstrument = false;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("No current record."));
+        SaveInstrumentConfig();
+        SavePortSetting();
+        responder.verifyDone();
+        QVERIFY(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Channel"))
+                    .isEmpty());
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
+    }
+
+    void failureMidSaveKeepsEarlierRows() {
+        db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Configration "
+                                    "WHEN NEW.Channel = 2 BEGIN SELECT RAISE(ABORT, "
+                                    "'Channel 2 refused'); END"));
+        setCurrent(QStringLiteral("Rig C"), QString(),
+                   {channel(1, QStringLiteral("A")), channel(2, QStringLiteral("B")),
+                    channel(3, QStringLiteral("C"))});
+        gNewInstrument = true;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("Channel 2 refused"));
+        SaveInstrumentConfig();
+        responder.verifyDone();
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Rig C"});
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Data Name")),
+                 QStringList({"A", "C"}));
+    }
+
+    void lastFailureIsTheOneShown() {
+        // The first channel is refused, the second does not exist.
+        setCurrent(QStringLiteral("Rig D"), QString(), {channel(1, QStringLiteral("A"))});
+        gCurInstrument->setUsedChannel(2);
+        db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Configration "
+                                    "BEGIN SELECT RAISE(ABORT, 'first failure'); END"));
+        gNewInstrument = true;
+        ScriptedResponder responder; // one box, naming the later failure
+        responder.expectMsgBox(QStringLiteral("Subscript out of range"));
+        SaveInstrumentConfig();
+        responder.verifyDone();
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Rig D"});
+    }
+
+    void portSetting() {
+        addInstrumentRow(4, QStringLiteral("Rig"));
+        gInstrumentKey = 4;
+        gNewInstrument = true;
+        gPort.SerialPort = QStringLiteral("2");
+        gPort.BaudRate = QStringLiteral("19200");
+        gPort.DataBit = QStringLiteral("7");
+        gPort.Parity = QStringLiteral("E");
+        gPort.DataSeperator = 9;
+        gPort.StopBit = QStringLiteral("1.5");
+        ScriptedResponder noBoxes;
+        SavePortSetting();
+        gNewInstrument = false;
+        gPort.BaudRate = QStringLiteral("9600");
+        gPort.SerialPort = QString(); // none chosen: a blank
+        SavePortSetting();
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM Port"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->field(QStringLiteral("InstrumentKey")).toInt(), 4);
+        QCOMPARE(rs->field(QStringLiteral("SerialPort")).toString(), QStringLiteral(" "));
+        QCOMPARE(rs->field(QStringLiteral("BaudRate")).toString(), QStringLiteral("9600"));
+        QCOMPARE(rs->field(QStringLiteral("DataBit")).toString(), QStringLiteral("7"));
+        QCOMPARE(rs->field(QStringLiteral("Parity")).toString(), QStringLiteral("E"));
+        QCOMPARE(rs->field(QStringLiteral("DataSeperator")).toInt(), 9);
+        QCOMPARE(rs->field(QStringLiteral("StopBit")).toString(), QStringLiteral("1.5"));
+    }
+
+    void portSettingKeyZeroDoesNothing() {
+        gInstrumentKey = 0;
+        gNewInstrument = true;
+        ScriptedResponder noBoxes;
+        SavePortSetting();
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
+    }
+
+    void portSettingWithoutPortRow() {
+        addInstrumentRow(6, QStringLiteral("No port"));
+        gInstrumentKey = 6;
+        gNewInstrument = false;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("No current record."));
+        SavePortSetting();
+        responder.verifyDone();
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
+    }
+
+    void missingTableIsReported() {
+        addInstrumentRow(6, QStringLiteral("Rig"));
+        db().Execute(QStringLiteral("DROP TABLE Port"));
+        gInstrumentKey = 6;
+        gNewInstrument = true;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("Cannot find the input table or query 'Port'."));
+        SavePortSetting();
+        responder.verifyDone();
+    }
+
+    void deleteUnknownNameTouchesKeyZeroOnly() {
+        addInstrumentRow(0, QStringLiteral("Stray"));
+        addInstrumentRow(1, QStringLiteral("Kept"));
+        db().Execute(QStringLiteral("INSERT INTO Port (InstrumentKey) VALUES (0), (1)"));
+        gInstrumentKey = 1;
+        ScriptedResponder noBoxes;
+        DeleteInstrument(QStringLiteral("Nobody"));
+        QCOMPARE(gInstrumentKey, 0);
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Kept"});
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey")),
+                 QStringList{"1"});
+    }
+
+    void deleteRemovesAllThreeTables() {
+        setCurrent(QStringLiteral("Doomed"), QString(), {channel(1, QStringLiteral("A"))});
+        gNewInstrument = true;
+        ScriptedResponder noBoxes;
+        SaveInstrumentConfig();
+        SavePortSetting();
+        addInstrumentRow(7, QStringLiteral("Other"));
+        DeleteInstrument(QStringLiteral("Doomed"));
+        QCOMPARE(gInstrumentKey, 1);
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Other"});
+        QVERIFY(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Channel"))
+                    .isEmpty());
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
+    }
+
+    void keyLookupIsExactAndTakesFirstRow() {
+        db().Execute(
+            QStringLiteral("INSERT INTO Instruments (InstrumentKey, Name) VALUES (9, NULL)"));
+        addInstrumentRow(5, QStringLiteral("RIG"));
+        addInstrumentRow(2, QStringLiteral("RIG"));
+        ScriptedResponder noBoxes;
+        QCOMPARE(GetInstrumentKey(QStringLiteral("RIG")), 5);
+        QCOMPARE(GetInstrumentKey(QStringLiteral("rig")), 0);
+        QCOMPARE(GetInstrumentKey(QString()), 0);
+        // The main window's selection compares without letter case.
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments WHERE Name = ?"),
+                        QStringLiteral("InstrumentKey"), {QStringLiteral("rig")}),
+                 QStringList({"5", "2"}));
+    }
+
+    void hostileNamesStoredAndFound_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes") << "Rig \"7\" O'Hara";
+        QTest::newRow("percent") << "100%_rig";
+        QTest::newRow("semicolon") << "Rig; DELETE FROM Instruments; --";
+        QTest::newRow("sql") << "' OR 1=1 --";
+    }
+    void hostileNamesStoredAndFound() {
+        QFETCH(QString, name);
+        addInstrumentRow(1, QStringLiteral("Bystander"));
+        setCurrent(name, name, {channel(1, name, name)});
+        gNewInstrument = true;
+        ScriptedResponder noBoxes;
+        SaveInstrumentConfig();
+        QCOMPARE(gInstrumentKey, 2);
+        QCOMPARE(GetInstrumentKey(name), 2);
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Configration WHERE InstrumentKey = ?"),
+                        QStringLiteral("Unit"), {2}),
+                 QStringList{name});
+        DeleteInstrument(name);
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
+                 QStringList{"Bystander"});
+    }
+};
+
+QTEST_MAIN(tst_configdb)
+#include "tst_configdb.moc"

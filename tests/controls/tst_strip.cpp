@@ -1,0 +1,407 @@
+// The strip chart: the point ring, ClearChart, the cursor read-outs, the
+// time labels, the drawing of many points and PrintChart's box on a page.
+
+#include "strip/numled.h"
+#include "strip/stripchart.h"
+#include "tempenv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+using strip::StripChart;
+
+namespace {
+
+constexpr double Second = 1.0 / 86400.0;
+const double T0 = 45292.5; // 2024-01-01 12:00:00
+
+// Words of a PDF page with their boxes in points, from pdftotext -bbox.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+QList<Word> pdfWords(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> words;
+    for (auto it = word.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        words.append(
+            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+int countColour(const QImage &image, const QRect &area, const QColor &colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour) ++n;
+    return n;
+}
+
+// A copy next to the screenshots, for a person to look at.
+void keepForViewing(const QString &file, const QString &name) {
+    const QString dir = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    QFile::remove(dir + QLatin1Char('/') + name);
+    QFile::copy(file, dir + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+class TestStrip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_env.isValid()); }
+
+    void ringDropsTheOldestPoint() {
+        StripChart c;
+        c.setPointsPerChannel(5);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(c.AddPoint(1, T0 + i * Second, i * 10.0));
+        QCOMPARE(c.PointCount(1), 5);
+        QCOMPARE(c.PointValue(1, 0), 20.0);
+        QCOMPARE(c.PointValue(1, 4), 60.0);
+        QCOMPARE(c.PointTime(1, 0), T0 + 2 * Second);
+        QCOMPARE(c.PointCount(0), 0);
+        // Shrinking the ring keeps the latest points.
+        c.setPointsPerChannel(2);
+        QCOMPARE(c.PointCount(1), 2);
+        QCOMPARE(c.PointValue(1, 0), 50.0);
+        QCOMPARE(c.PointValue(1, 1), 60.0);
+        c.AddPoint(1, T0 + 7 * Second, 70.0);
+        QCOMPARE(c.PointValue(1, 0), 60.0);
+        // No such channel.
+        QVERIFY(!c.AddPoint(3, T0, 1.0));
+        QVERIFY(!c.AddPoint(-1, T0, 1.0));
+        QVERIFY(!c.AddPoint(1, T0, std::nan("")));
+        QCOMPARE(c.PointCount(1), 2);
+    }
+
+    void ringHoldsWholeShiftCompactly() {
+        StripChart c;
+        c.setPointsPerChannel(28800);
+        c.setChannelCount(25);
+        for (int16_t ch = 0; ch < 25; ++ch)
+            for (int i = 0; i < 28800 + 10; ++i)
+                c.AddPoint(ch, T0 + i * Second, i);
+        QCOMPARE(c.PointCount(24), 28800);
+        QCOMPARE(c.PointValue(24, 0), 10.0);
+        QVERIFY(c.pointMemoryBytes() < 25u * 1024 * 1024);
+    }
+
+    void clearChartKeepsTheSettings() {
+        StripChart c;
+        c.setTrackCount(4);
+        c.setChannelCount(4);
+        c.setPointsPerChannel(100);
+        c.setTimeSpan(600 * Second);
+        c.setMajorDivisions(10);
+        c.setMinorDivisions(2);
+        c.setTimeLabelFormat(QStringLiteral("%I:%M%p"));
+        c.setCurrentTrack(2);
+        c.setTrackMin(-5);
+        c.setTrackMax(250);
+        c.setTrackStyleD(2);
+        c.setElementStyle(3);
+        c.setTitleCount(3);
+        c.setCurrentTitle(1);
+        c.setCaption(QStringLiteral("WOB(klb)"));
+        c.setTitleX(0.3f);
+        c.setCurrentChannel(1);
+        c.setChannelSamplePeriod(2 * Second);
+        for (int i = 0; i < 50; ++i)
+            c.AddPoint(int16_t(i % 4), T0 + i * Second, i);
+
+        c.ClearChart();
+        for (int16_t ch = 0; ch < 4; ++ch)
+            QCOMPARE(c.PointCount(ch), 0);
+        QCOMPARE(c.TrackCount(), 4);
+        QCOMPARE(c.ChannelCount(), 4);
+        QCOMPARE(c.PointsPerChannel(), 100);
+        QCOMPARE(c.TimeSpan(), 600 * Second);
+        QCOMPARE(c.MajorDivisions(), 10);
+        QCOMPARE(c.MinorDivisions(), 2);
+        QCOMPARE(c.TimeLabelFormat(), QStringLiteral("%I:%M%p"));
+        c.setCurrentTrack(2);
+        QCOMPARE(c.TrackMin(), -5.0);
+        QCOMPARE(c.TrackMax(), 250.0);
+        QCOMPARE(c.TrackStyleD(), 2);
+        QCOMPARE(c.ElementStyle(), 3);
+        QVERIFY(c.columnLayout());
+        c.setCurrentTitle(1);
+        QCOMPARE(c.Caption(), QStringLiteral("WOB(klb)"));
+        QCOMPARE(c.TitleX(), 0.3f);
+        QCOMPARE(c.TitleCount(), 3);
+        c.setCurrentChannel(1);
+        QCOMPARE(c.ChannelSamplePeriod(), 2 * Second);
+        // And it takes points again.
+        QVERIFY(c.AddPoint(0, T0, 1));
+        QCOMPARE(c.PointCount(0), 1);
+    }
+
+    void cursorReadsTheNearestPoint() {
+        StripChart c;
+        c.resize(600, 300);
+        c.setTimeSpan(60 * Second);
+        for (int i = 0; i <= 60; ++i) {
+            c.AddPoint(0, T0 + i * Second, 100);
+            c.AddPoint(1, T0 + i * Second, i * 1.5);
+            c.AddPoint(2, T0 + i * Second, 0);
+        }
+        // Before the user puts it anywhere the cursor stands at the latest time.
+        QCOMPARE(c.CursorTime(), T0 + 60 * Second);
+        QCOMPARE(c.CursorValue(1), 90.0);
+
+        QSignalSpy moves(&c, &StripChart::CursorMove);
+        c.setCursorTime(T0 + 20.4 * Second);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(c.CursorValue(1), 30.0);
+        QCOMPARE(c.CursorValue(0), 100.0);
+        QCOMPARE(c.CursorValue(7), 0.0); // no such track
+        QCOMPARE(StripChart::formatTime(c.CursorTime(), QStringLiteral("%H:%M:%S")),
+                 QStringLiteral("12:00:20"));
+
+        // A left click halfway along the plot puts the cursor halfway in time.
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QSignalSpy downs(&c, &StripChart::MouseDown);
+        const QRectF plot = c.plotRect();
+        QTest::mouseClick(&c, Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(int(plot.left() + plot.width() / 2), int(plot.center().y())));
+        QCOMPARE(downs.count(), 1);
+        QCOMPARE(downs.at(0).at(0).value<int16_t>(), int16_t(1));
+        QCOMPARE(downs.at(0).at(1).value<int16_t>(), int16_t(1));
+        QCOMPARE(moves.count(), 2);
+        QVERIFY(std::fabs(c.CursorTime() - (T0 + 30 * Second)) < 0.6 * Second);
+        QCOMPARE(c.CursorValue(1), 45.0);
+
+        // The right button only reports; the window then asks for the action.
+        QTest::mouseClick(&c, Qt::RightButton, {}, plot.center().toPoint());
+        QCOMPARE(downs.count(), 2);
+        QCOMPARE(downs.at(1).at(0).value<int16_t>(), int16_t(2));
+        QCOMPARE(moves.count(), 2);
+        QApplication::clipboard()->clear();
+        c.RightClickAction();
+        QCOMPARE(QApplication::clipboard()->image().size(), c.size());
+    }
+
+    void cursorOnUnorderedTimes() {
+        // Points plotted before the first tick carry time 0.
+        StripChart c;
+        c.AddPoint(1, 0, 5);
+        c.AddPoint(1, T0, 7);
+        c.AddPoint(1, T0 - 10 * Second, 9);
+        c.setCursorTime(T0 - 9 * Second);
+        QCOMPARE(c.CursorValue(1), 9.0);
+        c.setCursorTime(1);
+        QCOMPARE(c.CursorValue(1), 5.0);
+    }
+
+    void timeLabels_data() {
+        QTest::addColumn<double>("day");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("60 sec") << T0 + (65 * 60 + 9) * Second << "%I:%M%S%p"
+                                << "01:0509PM";
+        QTest::newRow("minutes") << T0 + (65 * 60 + 9) * Second << "%I:%M%p"
+                                 << "01:05PM";
+        QTest::newRow("midnight") << 45292.0 << "%I:%M:%S %p"
+                                  << "12:00:00 AM";
+        QTest::newRow("noon") << 45292.5 << "%I%p"
+                              << "12PM";
+        QTest::newRow("morning") << 45292.0 + 9.5 / 24 << "%I:%M"
+                                 << "09:30";
+        QTest::newRow("rounds up") << 45292.0 + 86399.7 * Second << "%I:%M:%S%p"
+                                   << "12:00:00AM";
+        QTest::newRow("plain text") << 45292.0 << "at %% %q"
+                                    << "at % %q";
+        QTest::newRow("date") << 45292.0 << "%Y-%m-%d"
+                              << "2024-01-01";
+    }
+    void timeLabels() {
+        QFETCH(double, day);
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        QCOMPARE(StripChart::formatTime(day, format), text);
+    }
+
+    void aSpikeSurvivesTheReduction_data() {
+        QTest::addColumn<int>("extra");   // points added beyond the ring's size
+        QTest::addColumn<int>("spikeAt"); // index among the points kept
+        QTest::newRow("ring not full") << 0 << 14401;
+        QTest::newRow("wrapped, spike among the newest") << 5 << 28797;
+        QTest::newRow("wrapped, spike among the oldest") << 5 << 3;
+        QTest::newRow("wrapped far, spike inside a run") << 10000 << 20007;
+    }
+    void aSpikeSurvivesTheReduction() {
+        // 28800 points on a 400-pixel-wide plot: one high value must show.
+        QFETCH(int, extra);
+        QFETCH(int, spikeAt);
+        StripChart c;
+        c.setTimeSpan(28799.5 * Second);
+        c.setCurrentTrack(0);
+        c.setTrackMin(0);
+        c.setTrackMax(100);
+        c.setChannelColor(1, QColor(0, 0, 255));
+        for (int i = 0; i < 28800 + extra; ++i)
+            c.AddPoint(1, T0 + i * Second, i == extra + spikeAt ? 95 : 10);
+        QCOMPARE(c.PointCount(1), 28800);
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            c.drawChart(p, QRectF(image.rect()));
+        }
+        c.resize(image.size());
+        const QRectF plot = c.plotRect();
+        const int topBand = int(plot.top() + plot.height() * 0.08);
+        const QRect high(int(plot.left()), int(plot.top()) + 1, int(plot.width()) + 2,
+                         topBand - int(plot.top()));
+        QVERIFY(countColour(image, high, QColor(0, 0, 255)) >= 1);
+        const int spikeX = int(plot.left() + plot.width() * (spikeAt + 0.5) / 28800.0);
+        QVERIFY(countColour(image, QRect(spikeX - 2, int(plot.top()), 5, int(plot.height())),
+                            QColor(0, 0, 255)) > 10);
+    }
+
+    void columnsStandSideBySide() {
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        c.setTimeSpan(60 * Second);
+        const QColor colours[] = {QColor(255, 0, 0), QColor(0, 160, 0), QColor(0, 0, 255)};
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            c.setTrackStyleD(2);
+            c.setTrackMin(0);
+            c.setTrackMax(100 * (i + 1));
+            c.setChannelColor(i, colours[i]);
+        }
+        // Each channel at the middle of its own track's scale.
+        for (int s = 0; s <= 60; ++s)
+            for (int16_t i = 0; i < 3; ++i)
+                c.AddPoint(i, T0 + s * Second, 50.0 * (i + 1));
+        QImage image(600, 400, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            c.drawChart(p, QRectF(image.rect()));
+        }
+        c.resize(image.size());
+        const QRectF plot = c.plotRect();
+        const double w = plot.width() / 3;
+        for (int i = 0; i < 3; ++i) {
+            const int x = int(plot.left() + w * i + w / 2);
+            const QRect band(x - 2, int(plot.top()), 5, int(plot.height()));
+            QVERIFY2(countColour(image, band, colours[i]) > plot.height() * 0.8,
+                     qPrintable(QString::number(i)));
+            for (int j = 0; j < 3; ++j)
+                if (j != i) QCOMPARE(countColour(image, band, colours[j]), 0);
+        }
+    }
+
+    void printChartStaysInItsBox() {
+        StripChart c;
+        c.setTrackCount(4);
+        c.setChannelCount(4);
+        c.setTitleCount(5);
+        for (int16_t i = 0; i < 4; ++i) {
+            c.setCurrentTrack(i);
+            c.setTrackStyleD(2);
+            c.setTrackMin(0);
+            c.setTrackMax(1000);
+            c.setCurrentTitle(int16_t(i + 1));
+            c.setTitleX(float((i + 1 - 0.6) * 0.91 / 4 + 0.09));
+            c.setCaption(QStringLiteral("Track%1").arg(i));
+        }
+        c.setTimeSpan(600 * Second);
+        for (int s = 0; s < 600; ++s)
+            for (int16_t i = 0; i < 4; ++i)
+                c.AddPoint(i, T0 + s * Second, 500 + 400 * std::sin(s / 30.0 + i));
+
+        const QString pdf = m_env.path(QStringLiteral("chart.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        QPainter painter(&printer);
+        QVERIFY(c.PrintChart(&painter, 1.5, 2.0, 5.5, 7.0));
+        painter.drawText(QPointF(0.25 * printer.resolution(), 0.5 * printer.resolution()),
+                         QStringLiteral("Outside"));
+        painter.end();
+        keepForViewing(pdf, QStringLiteral("controls-strip-print.pdf"));
+
+        const QRectF paint = printer.pageLayout().paintRect(QPageLayout::Point);
+        const QRectF box(paint.left() + 1.5 * 72, paint.top() + 2.0 * 72, 5.5 * 72, 7.0 * 72);
+        const QList<Word> words = pdfWords(pdf);
+        QVERIFY(words.size() > 6);
+        int inside = 0;
+        for (const Word &w : words) {
+            if (w.text == QLatin1String("Outside")) {
+                QVERIFY(!box.intersects(w.box));
+                continue;
+            }
+            QVERIFY2(box.adjusted(-1, -1, 1, 1).contains(w.box),
+                     qPrintable(QStringLiteral("%1 at %2,%3-%4,%5 box %6,%7-%8,%9")
+                                    .arg(w.text)
+                                    .arg(w.box.left())
+                                    .arg(w.box.top())
+                                    .arg(w.box.right())
+                                    .arg(w.box.bottom())
+                                    .arg(box.left())
+                                    .arg(box.top())
+                                    .arg(box.right())
+                                    .arg(box.bottom())));
+            ++inside;
+        }
+        // Titles on top, in track order from left to right, and time labels.
+        QList<double> titleX;
+        for (int i = 0; i < 4; ++i)
+            for (const Word &w : words)
+                if (w.text == QStringLiteral("Track%1").arg(i)) {
+                    QVERIFY(w.box.top() < box.top() + box.height() * 0.1);
+                    titleX << w.box.center().x();
+                }
+        QCOMPARE(titleX.size(), 4);
+        QVERIFY(std::is_sorted(titleX.begin(), titleX.end()));
+        QVERIFY(std::any_of(words.begin(), words.end(), [](const Word &w) {
+            return w.text.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d")));
+        }));
+        QVERIFY(inside > 6);
+    }
+
+    void numLedShowsValueOrText() {
+        strip::NumLED led;
+        led.setText(QStringLiteral("12:05:33"));
+        QCOMPARE(led.Text(), QStringLiteral("12:05:33"));
+        QVERIFY(led.digitCount() >= 8);
+        led.setValue(1234.5);
+        QCOMPARE(led.Value(), 1234.5);
+        QCOMPARE(led.Text(), QStringLiteral("1234.5"));
+        led.setText(QStringLiteral("+0012345678.25"));
+        QVERIFY(led.digitCount() >= 13);
+    }
+
+private:
+    TempEnv m_env;
+};
+
+QTEST_MAIN(TestStrip)
+#include "tst_strip.moc"

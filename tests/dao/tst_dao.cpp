@@ -1,0 +1,269 @@
+// The database layer: opening, record sets, writing back, errors.
+#include "dao/dao.h"
+
+#include "tempenv.h"
+
+#include <QFile>
+#include <QTest>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
+
+using dao::Database;
+using dao::Recordset;
+
+class tst_dao : public QObject {
+    Q_OBJECT
+
+private:
+    TempEnv m_env;
+    QString m_path;
+    std::shared_ptr<Database> m_db;
+
+    // Checks that f throws vb::Error with this number.
+    template <class F> void expectError(F &&f, int number, const QString &description = {}) {
+        try {
+            f();
+        } catch (const vb::Error &e) {
+            QCOMPARE(e.number(), number);
+            if (!description.isEmpty()) QCOMPARE(e.description(), description);
+            return;
+        }
+        QFAIL("no error raised");
+    }
+
+    QStringList names(Recordset &rs, const QString &column) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext())
+            out << rs.field(column).toString();
+        return out;
+    }
+
+private slots:
+    void init() {
+        m_path = m_env.path(QStringLiteral("t.db"));
+        QFile::remove(m_path);
+        Database::create(m_path)->Execute(QStringLiteral(
+            "CREATE TABLE Items (ID INTEGER PRIMARY KEY AUTOINCREMENT, \"Data Name\" TEXT, "
+            "Unit TEXT, YMax REAL DEFAULT 100);"
+            "INSERT INTO Items (\"Data Name\", Unit) VALUES ('Depth', 'm'), ('WOB', NULL), "
+            "('RPM', 'rpm');"));
+        m_db = Database::open(m_path);
+    }
+    void cleanup() { m_db.reset(); }
+
+    void openFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("wording");
+        QTest::newRow("missing") << "missing" << 3024 << "Could not find file";
+        QTest::newRow("not a database") << "text" << 3343 << "Unrecognized database format";
+        QTest::newRow("read-only") << "readonly" << 3051 << "read-only";
+        QTest::newRow("folder") << "folder" << 3024 << "Could not find file";
+    }
+    void openFailures() {
+        QFETCH(QString, kind);
+        QFETCH(int, number);
+        QFETCH(QString, wording);
+        QString path = m_env.path(QStringLiteral("bad-") + kind);
+        if (kind == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[VRNQOR]\nVRNPath=c:\\Vrnqor\\\n").repeated(200));
+        } else if (kind == QLatin1String("readonly")) {
+            QVERIFY(QFile::copy(m_path, path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        }
+        try {
+            Database::open(path);
+            QFAIL("opened");
+        } catch (const vb::Error &e) {
+            QCOMPARE(e.number(), number);
+            QVERIFY2(e.description().contains(wording), qPrintable(e.description()));
+        }
+        QVERIFY(kind != QLatin1String("missing") || !QFile::exists(path)); // never created
+    }
+
+    void readOnlyOpenReads() {
+        const QString path = m_env.path(QStringLiteral("ro.db"));
+        QVERIFY(QFile::copy(m_path, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        auto db = Database::open(path, true);
+        auto rs = db->OpenRecordset(QStringLiteral("Items"));
+        QCOMPARE(rs->RecordCount(), 3);
+    }
+
+    void missingTable() {
+        expectError([&] { m_db->OpenRecordset(QStringLiteral("NoSuchTable")); }, 3078,
+                    QStringLiteral("Cannot find the input table or query 'NoSuchTable'."));
+        expectError(
+            [&] { m_db->Execute(QStringLiteral("DELETE FROM NoSuchTable WHERE x = ?"), {1}); },
+            3078);
+    }
+
+    void emptySetNavigation() {
+        auto rs = m_db->OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE ID = ?"), {99});
+        QVERIFY(rs->isEOF());
+        QVERIFY(rs->isBOF());
+        QCOMPARE(rs->AbsolutePosition(), -1);
+        const QString none = QStringLiteral("No current record.");
+        expectError([&] { rs->MoveFirst(); }, 3021, none);
+        expectError([&] { rs->MoveLast(); }, 3021, none);
+        expectError([&] { rs->MoveNext(); }, 3021, none);
+        expectError([&] { rs->Edit(); }, 3021, none);
+        expectError([&] { rs->field(QStringLiteral("Unit")); }, 3021, none);
+    }
+
+    void walkAndFields() {
+        // Rows in table order even after the middle one was replaced.
+        m_db->Execute(QStringLiteral("DELETE FROM Items WHERE ID = ?"), {2});
+        m_db->Execute(QStringLiteral("INSERT INTO Items (\"Data Name\") VALUES (?)"),
+                      {QStringLiteral("Torque")});
+        auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+        QCOMPARE(names(*rs, QStringLiteral("data name")), QStringList({"Depth", "RPM", "Torque"}));
+        rs->MoveFirst();
+        QCOMPARE(rs->field(QStringLiteral("UNIT")), QVariant(QStringLiteral("m")));
+        rs->MoveLast();
+        QVERIFY(rs->isNull(QStringLiteral("Unit")));
+        QCOMPARE(rs->field(QStringLiteral("YMax")).toDouble(), 100.0);
+        QCOMPARE(rs->AbsolutePosition(), 2);
+        rs->MoveNext();
+        QVERIFY(rs->isEOF());
+        expectError([&] { rs->MoveNext(); }, 3021);
+        rs->MovePrevious();
+        QCOMPARE(rs->field(QStringLiteral("Data Name")).toString(), QStringLiteral("Torque"));
+        expectError([&] { rs->field(QStringLiteral("Nope")); }, 3265,
+                    QStringLiteral("Item not found in this collection."));
+    }
+
+    void addNewKeepsPositionAndGivesLastModified() {
+        auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+        rs->MoveFirst();
+        rs->AddNew();
+        QVERIFY(!rs->field(QStringLiteral("Data Name")).isValid());
+        rs->setField(QStringLiteral("Data Name"), QStringLiteral("SPP"));
+        rs->Update();
+        // The row that was current stays current.
+        QCOMPARE(rs->field(QStringLiteral("Data Name")).toString(), QStringLiteral("Depth"));
+        rs->setBookmark(rs->LastModified());
+        QCOMPARE(rs->field(QStringLiteral("Data Name")).toString(), QStringLiteral("SPP"));
+        QCOMPARE(rs->field(QStringLiteral("ID")).toInt(), 4);          // the database's number
+        QCOMPARE(rs->field(QStringLiteral("YMax")).toDouble(), 100.0); // its default
+        QCOMPARE(rs->AbsolutePosition(), 3);
+        expectError([&] { rs->Update(); }, 3020);
+        expectError([&] { rs->setField(QStringLiteral("Unit"), 1); }, 3020);
+    }
+
+    void editThroughSqlGoesBackByRowid() {
+        auto rs = m_db->OpenRecordset(
+            QStringLiteral("SELECT Unit, \"Data Name\" FROM Items WHERE \"Data Name\" = ?"),
+            {QStringLiteral("WOB")});
+        rs->Edit();
+        rs->setField(QStringLiteral("unit"), QStringLiteral("klb"));
+        rs->Update();
+        QCOMPARE(rs->field(QStringLiteral("Unit")).toString(), QStringLiteral("klb"));
+        auto check = m_db->OpenRecordset(QStringLiteral("SELECT Unit FROM Items ORDER BY ID"));
+        QCOMPARE(names(*check, QStringLiteral("Unit")), QStringList({"m", "klb", "rpm"}));
+    }
+
+    void deleteMovesOn() {
+        auto rs = m_db->OpenRecordset(QStringLiteral("SELECT * FROM Items"));
+        rs->MoveFirst();
+        rs->MoveNext();
+        rs->Delete();
+        expectError([&] { rs->field(QStringLiteral("Unit")); }, 3167);
+        rs->MoveNext();
+        QCOMPARE(rs->field(QStringLiteral("Data Name")).toString(), QStringLiteral("RPM"));
+        rs->Delete();
+        rs->MoveNext();
+        QVERIFY(rs->isEOF());
+        rs->MoveLast();
+        QCOMPARE(rs->field(QStringLiteral("Data Name")).toString(), QStringLiteral("Depth"));
+        QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 1);
+    }
+
+    void computedResultIsReadOnly() {
+        auto rs = m_db->OpenRecordset(QStringLiteral("SELECT MAX(ID) FROM Items"));
+        QCOMPARE(rs->field(0).toInt(), 3);
+        expectError([&] { rs->Edit(); }, 3027);
+        auto join = m_db->OpenRecordset(
+            QStringLiteral("SELECT a.Unit FROM Items a JOIN Items b ON a.ID = b.ID"));
+        expectError([&] { join->AddNew(); }, 3027);
+    }
+
+    void failedUpdateReportsAndKeepsEarlierRows() {
+        m_db->Execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Items WHEN NEW.Unit = 'bad' "
+                           "BEGIN SELECT RAISE(ABORT, 'Unit refused'); END"));
+        auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+        rs->AddNew();
+        rs->setField(QStringLiteral("Unit"), QStringLiteral("bad"));
+        expectError([&] { rs->Update(); }, 3022, QStringLiteral("Unit refused"));
+        rs->CancelUpdate();
+        QCOMPARE(rs->RecordCount(), 3);
+    }
+
+    void hostileTextsStayValues_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quote") << "O'Brien's \"rig\"";
+        QTest::newRow("percent") << "100% _flow_";
+        QTest::newRow("semicolon") << "a; DROP TABLE Items; --";
+        QTest::newRow("sql") << "x' OR '1'='1";
+        QTest::newRow("brackets") << "[Items] \\ ?1 :name @p";
+        QTest::newRow("unicode") << QString::fromUtf8("钻压 ☃");
+    }
+    void hostileTextsStayValues() {
+        QFETCH(QString, name);
+        m_db->Execute(QStringLiteral("INSERT INTO Items (\"Data Name\") VALUES (?)"), {name});
+        auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+        rs->AddNew();
+        rs->setField(QStringLiteral("Unit"), name);
+        rs->Update();
+        auto found = m_db->OpenRecordset(
+            QStringLiteral("SELECT * FROM Items WHERE \"Data Name\" = ? OR Unit = ?"),
+            {name, name});
+        QCOMPARE(found->RecordCount(), 2);
+        QCOMPARE(found->field(QStringLiteral("Data Name")).toString(), name);
+        found->MoveNext();
+        QCOMPARE(found->field(QStringLiteral("Unit")).toString(), name);
+        QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 5);
+    }
+
+    void parameterCountChecked() {
+        expectError([&] { m_db->Execute(QStringLiteral("DELETE FROM Items WHERE ID = ?")); }, 3061);
+        expectError([&] { m_db->Execute(QStringLiteral("DELETE FROM Items"), {1}); }, 3001);
+        QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 3);
+    }
+
+    void waitsForAnotherWriter() {
+        // Another connection holds the file for a moment; the save waits
+        // rather than fails.
+        std::atomic<bool> locked{false};
+        std::thread holder([&] {
+            sqlite3 *other = nullptr;
+            sqlite3_open(m_path.toUtf8().constData(), &other);
+            sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Items SET Unit = 'ft' WHERE ID = 1;",
+                         nullptr, nullptr, nullptr);
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        while (!locked)
+            std::this_thread::yield();
+        try {
+            m_db->Execute(QStringLiteral("INSERT INTO Items (Unit) VALUES (?)"),
+                          {QStringLiteral("x")});
+        } catch (const vb::Error &e) {
+            holder.join();
+            QFAIL(qPrintable(e.description()));
+        }
+        holder.join();
+        QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_dao)
+#include "tst_dao.moc"

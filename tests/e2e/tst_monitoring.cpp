@@ -1,0 +1,185 @@
+// Monitoring end to end, as a host sees it: the simulator on a
+// pseudo-terminal, a demo install folder, the component created by its ProgID
+// through the per-user registration, MakeConnection without a display, OK in
+// the main window, and the simulator's values arriving through GetRTData.
+
+#include "automation/comhost.h"
+#include "automation/comptr.h"
+#include "automation/oleauto.h"
+#include "automation/variant.h"
+#include "engine/qorRTStrDll.h"
+#include "profile/settings.h"
+#include "scriptedresponder.h"
+#include "tempenv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qorRTStrDll;
+
+namespace {
+
+const QString kBin = QStringLiteral(OVIX_BINARY_DIR "/bin");
+
+// The demo instrument's poll period (its Interval is 1 s).
+constexpr int kPollMs = 1000;
+
+int run(const QString &tool, const QStringList &args, QString *output = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QDir(kBin).filePath(tool), args);
+    if (!p.waitForFinished(30000)) return -1;
+    if (output) *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QWidget *topLevel(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+struct Item {
+    QString name;
+    QVariant value;
+};
+
+// The host items of a GetRTData result, from index 1.
+QList<Item> items(_iOvix *ovix, LONG *upperBound = nullptr) {
+    QList<Item> out;
+    automation::Variant data;
+    if (FAILED(ovix->GetRTData(&data)) || data.vt != (VT_ARRAY | VT_DISPATCH) || !data.parray)
+        return out;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(data.parray, 1, &lo);
+    SafeArrayGetUBound(data.parray, 1, &hi);
+    if (upperBound) *upperBound = hi;
+    for (LONG i = std::max<LONG>(lo, 1); i <= hi; ++i) {
+        IDispatch *raw = nullptr;
+        if (FAILED(SafeArrayGetElement(data.parray, &i, &raw)) || !raw) continue;
+        ComPtr<IDispatch> element = ComPtr<IDispatch>::adopt(raw);
+        _cData *item = nullptr;
+        if (FAILED(element->QueryInterface(IID__cData, reinterpret_cast<void **>(&item)))) continue;
+        ComPtr<_cData> held = ComPtr<_cData>::adopt(item);
+        BSTR name = nullptr;
+        automation::Variant value;
+        held->get_name(&name);
+        held->get_value(&value);
+        out.push_back({automation::fromBSTR(name), value.toQVariant()});
+        SysFreeString(name);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstMonitoring : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    QProcess sim;
+    QString link;
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TempEnv>();
+        QVERIFY(env->isValid());
+        const QString demo = env->path(QStringLiteral("demo"));
+        QString out;
+        QCOMPARE(run(QStringLiteral("ovix-db"),
+                     {QStringLiteral("init"), demo, QStringLiteral("--demo")}, &out),
+                 0);
+        env->writeProfile(demo + QLatin1Char('/'));
+
+        link = env->path(QStringLiteral("ttyOVIX"));
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(
+            QDir(kBin).filePath(QStringLiteral("ovix-sim")),
+            {QStringLiteral("--link"), link, QStringLiteral("--interval"), QStringLiteral("0.2")});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
+        settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
+                              QStringLiteral("Com1"), link);
+        settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
+                              QStringLiteral("SerialPort"), QStringLiteral("1"));
+
+        QCOMPARE(run(QStringLiteral("ovix-regsvr"),
+                     {QDir(kBin).filePath(QStringLiteral("libqorRTStrDll.so"))}, &out),
+                 0);
+    }
+
+    void cleanupTestCase() {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(5000)) sim.kill();
+        }
+        env.reset();
+    }
+
+    void valuesArriveThroughGetRTData() {
+        ScriptedResponder r;
+        _iOvix *raw = nullptr;
+        QCOMPARE(
+            CreateObjectByProgID(u"qorRTStrDll.iOvix", IID__iOvix, reinterpret_cast<void **>(&raw)),
+            S_OK);
+        ComPtr<_iOvix> ovix = ComPtr<_iOvix>::adopt(raw);
+
+        LONG upper = 0;
+        QVERIFY(items(ovix.get(), &upper).isEmpty());
+        QCOMPARE(upper, LONG(-1)); // no elements before the first OK
+
+        DisplayType mode = NonDisplay;
+        QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+        QWidget *main = topLevel(QStringLiteral("frmOpen"));
+        QVERIFY(main);
+        QVERIFY(main->isVisible());
+
+        // The user picks the demo instrument and presses OK.
+        auto *list = main->findChild<QComboBox *>(QStringLiteral("cboInstrument"));
+        QVERIFY(list);
+        const int entry = list->findText(QStringLiteral("Demo Rig"));
+        QVERIFY(entry >= 0);
+        list->setCurrentIndex(entry);
+        auto *ok = main->findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        QVERIFY(ok);
+        QElapsedTimer sinceOk;
+        sinceOk.start();
+        ok->click();
+        QVERIFY(!main->isVisible());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+
+        SHORT upbound = 0;
+        QCOMPARE(ovix->get_DataArrayUpbound(&upbound), S_OK);
+        QCOMPARE(upbound, SHORT(7)); // nine channels less DATE and TIME
+
+        // Within two poll periods every item holds a number from the line.
+        const auto allNumbers = [&] {
+            const QList<Item> now = items(ovix.get());
+            if (now.size() != 7) return false;
+            for (const Item &i : now)
+                if (i.value.typeId() != QMetaType::Double) return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allNumbers(), 2 * kPollMs);
+        qInfo("first values after %lld ms", static_cast<long long>(sinceOk.elapsed()));
+        const QList<Item> got = items(ovix.get());
+        QCOMPARE(got.at(0).name, QStringLiteral("Depth"));
+        QCOMPARE(got.at(6).name, QStringLiteral("Flow In"));
+        QVERIFY(got.at(0).value.toDouble() > 1000); // the model drills from 1850 m
+
+        QCOMPARE(ovix->Disconnect(), S_OK);
+        QVERIFY(!topLevel(QStringLiteral("frmOpen")) ||
+                !topLevel(QStringLiteral("frmOpen"))->isVisible());
+        r.verifyDone();
+    }
+};
+
+QTEST_MAIN(TstMonitoring)
+#include "tst_monitoring.moc"

@@ -1,0 +1,434 @@
+// Window lifecycle, activation, the dialog service and the list controls.
+
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/form.h"
+#include "forms/timer.h"
+#include "forms/vb.h"
+#include "scriptedresponder.h"
+#include "tempenv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList g_log;
+
+// Lets every pending event (the platform's activation echoes included) run.
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+class frmA : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmA)
+public:
+    static inline bool failUnload = false;
+
+protected:
+    void Form_Load() override { g_log << "A.Load"; }
+    void Form_Activate() override { g_log << "A.Activate"; }
+    void Form_Unload() override {
+        g_log << "A.Unload";
+        if (failUnload) throw vb::Error(vb::ErrInvalidCall, "unload failed");
+    }
+};
+OVIX_FORM_IMPL(frmA)
+
+class frmB : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmB)
+public:
+    // Run inside the modal loop once the window is up.
+    static inline std::function<void(frmB &)> whileModal;
+
+protected:
+    void Form_Load() override { g_log << "B.Load"; }
+    void Form_Activate() override {
+        g_log << "B.Activate";
+        if (whileModal && isShownModal())
+            QTimer::singleShot(0, this, [this] { std::exchange(whileModal, nullptr)(*this); });
+    }
+    void Form_Unload() override { g_log << "B.Unload"; }
+};
+OVIX_FORM_IMPL(frmB)
+
+class frmC : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmC)
+protected:
+    void Form_Load() override { g_log << "C.Load"; }
+    void Form_Activate() override {
+        g_log << "C.Activate";
+        QTimer::singleShot(0, this, [this] { forms::Unload(*this); });
+    }
+    void Form_Unload() override { g_log << "C.Unload"; }
+};
+OVIX_FORM_IMPL(frmC)
+
+class frmBad : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmBad)
+public:
+    frmBad() { ++alive; }
+    ~frmBad() override { --alive; }
+    static inline int alive = 0;
+    static inline bool fail = true;
+
+protected:
+    void Form_Load() override {
+        if (fail) throw vb::Error(3024, "Could not find file 'Monitor.mdb'.");
+    }
+};
+OVIX_FORM_IMPL(frmBad)
+
+class tst_forms : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void loadOnReference();
+    void throwingLoadDestroysTheWindow();
+    void unloadErrorPropagates();
+    void userCloseUnloads();
+    void activateOnShow();
+    void modalClosingOverWindow_data();
+    void modalClosingOverWindow();
+    void nestedModals();
+    void switchingBetweenForms();
+
+    void responderAnswersInOrder();
+    void responderFailsOnUnexpectedBox();
+    void responderFailsOnMissingBox();
+    void realMessageBox();
+
+    void comboSelectionFromCode();
+    void comboKeyPressCancels();
+    void listBoxSelectionFromCode();
+    void timerIntervalZeroDoesNotTick();
+    void twips();
+
+private:
+    std::unique_ptr<TempEnv> m_env;
+};
+
+void tst_forms::init() {
+    m_env = std::make_unique<TempEnv>();
+    g_log.clear();
+}
+
+void tst_forms::cleanup() {
+    frmA::failUnload = false;
+    frmB::whileModal = nullptr;
+    frmA::unloadIfLoaded();
+    frmB::unloadIfLoaded();
+    frmC::unloadIfLoaded();
+    settle();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().cbegin(),
+                             QApplication::topLevelWidgets().cend(),
+                             [](QWidget *w) { return qobject_cast<forms::Form *>(w); }));
+    m_env.reset();
+}
+
+void tst_forms::loadOnReference() {
+    QVERIFY(!frmA::isLoaded());
+    frmA &a = frmA::get();
+    QVERIFY(frmA::isLoaded());
+    frmA::get();
+    QCOMPARE(g_log, QStringList{"A.Load"});
+    QVERIFY(!a.isVisible());
+
+    QPointer<frmA> old(&a);
+    forms::Unload(a);
+    QVERIFY(!frmA::isLoaded());
+    QTRY_VERIFY(!old);
+    frmA::get();
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Unload", "A.Load"}));
+}
+
+void tst_forms::throwingLoadDestroysTheWindow() {
+    frmBad::fail = true;
+    QVERIFY_THROWS_EXCEPTION(vb::Error, frmBad::get());
+    QVERIFY(!frmBad::isLoaded());
+    QTRY_COMPARE(frmBad::alive, 0);
+    frmBad::fail = false;
+    frmBad::get();
+    QCOMPARE(frmBad::alive, 1);
+    frmBad::unloadIfLoaded();
+    QTRY_COMPARE(frmBad::alive, 0);
+}
+
+void tst_forms::unloadErrorPropagates() {
+    frmA::get().Show();
+    frmA::failUnload = true;
+    QVERIFY_THROWS_EXCEPTION(vb::Error, forms::Unload(frmA::get()));
+    // The window is gone all the same: the next reference loads afresh.
+    QVERIFY(!frmA::isLoaded());
+}
+
+void tst_forms::userCloseUnloads() {
+    frmA::get().Show();
+    frmA::get().close();
+    QVERIFY(!frmA::isLoaded());
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Activate", "A.Unload"}));
+}
+
+void tst_forms::activateOnShow() {
+    frmA &a = frmA::get();
+    a.Show();
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Activate"}));
+    QCOMPARE(forms::activeForm(), &a);
+    a.Show();
+    settle();
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Activate"}));
+    a.Hide();
+    settle();
+    a.Show();
+    settle();
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Activate", "A.Activate"}));
+}
+
+void tst_forms::modalClosingOverWindow_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("hidden") << 0 << QStringList{"A.Activate"};
+    QTest::newRow("unloaded") << 1 << QStringList{"B.Unload", "A.Activate"};
+    QTest::newRow("closed by the user") << 2 << QStringList{"B.Unload", "A.Activate"};
+}
+
+void tst_forms::modalClosingOverWindow() {
+    QFETCH(int, how);
+    QFETCH(QStringList, tail);
+    frmA::get().Show();
+    settle();
+    bool insideRan = false;
+    frmB::whileModal = [&](frmB &b) {
+        insideRan = true;
+        // The window under the dialog cannot take the activation meanwhile.
+        frmA::get().activateWindow();
+        settle();
+        if (how == 0)
+            b.Hide();
+        else if (how == 1)
+            forms::Unload(b);
+        else
+            b.close();
+    };
+    frmB::get().Show(forms::vbModal);
+    QVERIFY(insideRan);
+    QStringList expected{"A.Load", "A.Activate", "B.Load", "B.Activate"};
+    expected << tail;
+    QCOMPARE(g_log, expected);
+    QCOMPARE(forms::activeForm(), &frmA::get());
+    settle();
+    QCOMPARE(g_log, expected);
+}
+
+void tst_forms::nestedModals() {
+    frmA::get().Show();
+    frmB::whileModal = [](frmB &b) {
+        frmC::get().Show(forms::vbModal);
+        g_log << "C returned";
+        forms::Unload(b);
+    };
+    frmB::get().Show(forms::vbModal);
+    QCOMPARE(g_log,
+             (QStringList{"A.Load", "A.Activate", "B.Load", "B.Activate", "C.Load", "C.Activate",
+                          "C.Unload", "B.Activate", "C returned", "B.Unload", "A.Activate"}));
+    QCOMPARE(forms::activeForm(), &frmA::get());
+}
+
+void tst_forms::switchingBetweenForms() {
+    frmA &a = frmA::get();
+    frmB &b = frmB::get();
+    // Two shows in one go: the platform's echoes of both must not re-raise A.
+    a.Show();
+    b.Show();
+    settle();
+    QStringList expected{"A.Load", "B.Load", "A.Activate", "B.Activate"};
+    QCOMPARE(g_log, expected);
+
+    a.activateWindow();
+    expected << "A.Activate";
+    QTRY_COMPARE(g_log, expected);
+    b.activateWindow();
+    expected << "B.Activate";
+    QTRY_COMPARE(g_log, expected);
+
+    // Away to a window that is not the component's and back: nothing.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    b.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &b);
+    settle();
+    QCOMPARE(g_log, expected);
+}
+
+void tst_forms::responderAnswersInOrder() {
+    ScriptedResponder r;
+    r.expectMsgBox("Save the changes?", dialogs::vbNo, dialogs::productName())
+        .expectInputBox("Name:", QStringLiteral("Rig 7"))
+        .expectInputBox("Again:", std::nullopt)
+        .expectPrinter(m_env->path("out.pdf"));
+    QCOMPARE(dialogs::MsgBox("Save the changes?", dialogs::vbYesNo), int(dialogs::vbNo));
+    QCOMPARE(dialogs::InputBox("Name:"), QStringLiteral("Rig 7"));
+    QCOMPARE(dialogs::InputBox("Again:", "T", "default"), QString());
+    QVERIFY(dialogs::ShowPrinter());
+    QCOMPARE(dialogs::Printer().outputFileName(), m_env->path("out.pdf"));
+    QVERIFY(r.done());
+}
+
+void tst_forms::responderFailsOnUnexpectedBox() {
+    QStringList failures;
+    {
+        ScriptedResponder r;
+        r.onUnexpected = [&](const QString &m) { failures << m; };
+        r.expectMsgBox("First");
+        // Not the expected prompt: reported, answered Cancel, expectation kept.
+        QCOMPARE(dialogs::MsgBox("Surprise"), int(dialogs::vbCancel));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.at(0).contains("Surprise") && failures.at(0).contains("First"),
+                 qPrintable(failures.at(0)));
+        QCOMPARE(dialogs::MsgBox("First"), int(dialogs::vbOK));
+        // Nothing left to expect: any further box is unexpected.
+        QCOMPARE(dialogs::InputBox("Extra"), QString());
+        QCOMPARE(failures.size(), 2);
+        // A title other than the expected one fails too.
+        r.expectMsgBox("Titled", dialogs::vbOK, QStringLiteral("Mine"));
+        dialogs::MsgBox("Titled");
+        QCOMPARE(failures.size(), 3);
+        r.verifyDone();
+        failures.clear();
+        QCOMPARE(r.seen().size(), 4);
+    }
+    QCOMPARE(dialogs::responder(), nullptr);
+}
+
+void tst_forms::responderFailsOnMissingBox() {
+    QStringList failures;
+    {
+        ScriptedResponder r;
+        r.onUnexpected = [&](const QString &m) { failures << m; };
+        r.expectMsgBox("Never shown").expectPrinterCancel();
+    } // the destructor checks
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.at(0).contains("Never shown"));
+}
+
+void tst_forms::realMessageBox() {
+    QString title;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    poll.start(10);
+    QCOMPARE(dialogs::MsgBox("Delete it?", dialogs::vbYesNo), int(dialogs::vbNo));
+    QCOMPARE(title, QStringLiteral("qorRTStrDll"));
+}
+
+void tst_forms::comboSelectionFromCode() {
+    forms::ComboBox c;
+    QSignalSpy click(&c, &forms::ComboBox::Click);
+    int keys = 0;
+    connect(&c, &forms::ComboBox::KeyPress, this, [&](int &) { ++keys; });
+    c.addItem("one");
+    c.addItem("two");
+    QCOMPARE(c.listIndex(), -1);
+    QCOMPARE(click.size(), 0);
+    c.setListIndex(1);
+    QCOMPARE(click.size(), 1);
+    QCOMPARE(c.text(), QStringLiteral("two"));
+    c.setListIndex(1); // unchanged: no Click
+    QCOMPARE(click.size(), 1);
+
+    c.setEditable(true);
+    c.setText("typed");
+    QCOMPARE(c.text(), QStringLiteral("typed"));
+    QCOMPARE(c.listIndex(), -1);
+    QCOMPARE(click.size(), 1);
+    QCOMPARE(keys, 0);
+    c.setListIndex(0);
+    QCOMPARE(click.size(), 2);
+    QCOMPARE(c.text(), QStringLiteral("one"));
+}
+
+void tst_forms::comboKeyPressCancels() {
+    forms::ComboBox c;
+    c.setEditable(true);
+    c.addItem("one");
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    bool cancel = true;
+    QString typed;
+    connect(&c, &forms::ComboBox::KeyPress, this, [&](int &k) {
+        typed += QChar(k);
+        if (cancel) k = 0;
+    });
+    QTest::keyClicks(c.lineEdit(), "ab");
+    QCOMPARE(typed, QStringLiteral("ab"));
+    QCOMPARE(c.text(), QString());
+    cancel = false;
+    QTest::keyClicks(c.lineEdit(), "xy");
+    QCOMPARE(c.text(), QStringLiteral("xy"));
+}
+
+void tst_forms::listBoxSelectionFromCode() {
+    forms::ListBox l;
+    QSignalSpy click(&l, &forms::ListBox::Click);
+    l.addItem("a");
+    l.addItem("b");
+    QCOMPARE(l.listIndex(), -1);
+    l.setListIndex(1);
+    QCOMPARE(click.size(), 1);
+    QCOMPARE(l.list(l.listIndex()), QStringLiteral("b"));
+    l.setListIndex(1);
+    QCOMPARE(click.size(), 1);
+    l.clear();
+    QCOMPARE(l.listIndex(), -1);
+    QCOMPARE(click.size(), 1);
+}
+
+void tst_forms::timerIntervalZeroDoesNotTick() {
+    forms::Timer t;
+    QSignalSpy fired(&t, &forms::Timer::fired);
+    t.setInterval(5);
+    QVERIFY(fired.wait(1000));
+    t.setInterval(0);
+    fired.clear();
+    QVERIFY(!fired.wait(60));
+    t.setInterval(5);
+    t.setEnabled(false);
+    QVERIFY(!fired.wait(60));
+    t.setEnabled(true);
+    QVERIFY(fired.wait(1000));
+}
+
+void tst_forms::twips() {
+    QCOMPARE(forms::twips(1440), 96);
+    QCOMPARE(forms::twips(15), 1);
+    QWidget w;
+    forms::setTwipsGeometry(&w, 150, 300, 1500, 3000);
+    QCOMPARE(w.geometry(), QRect(10, 20, 100, 200));
+}
+
+QTEST_MAIN(tst_forms)
+#include "tst_forms.moc"

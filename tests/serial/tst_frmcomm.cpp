@@ -1,0 +1,423 @@
+// Acquisition: the line path on its own (no port), and the acquisition window
+// polling a pseudo-terminal pair.
+
+#include "cData.h"
+#include "frmComm.h"
+#include "mMonitor.h"
+#include "ptypair.h"
+#include "scriptedresponder.h"
+#include "tempenv.h"
+
+#include "profile/settings.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+using namespace mMonitor;
+
+namespace {
+
+QStringList fieldsOf(const std::vector<QString> &v) {
+    QStringList out;
+    for (size_t i = 1; i < v.size(); ++i)
+        out << v[i];
+    return out;
+}
+
+// The current instrument after OK: channels named A, B, C..., buffers and host items built.
+void setInstrument(int channels, int16_t separator = 44, int16_t interval = 1) {
+    gCurInstrument = std::make_shared<cInstrument>();
+    gCurInstrument->setUsedChannel(static_cast<int16_t>(channels));
+    gCurInstrument->setInterval(interval);
+    gChannelDefs.assign(static_cast<size_t>(channels) + 1, ChannelDef{});
+    for (int i = 1; i <= channels; ++i) {
+        gChannelDefs[i].Channel = static_cast<int16_t>(i);
+        gChannelDefs[i].DataName = QString(QChar('A' + i - 1));
+    }
+    CreateChannelBuffers();
+    BuildRTDataArray();
+    gPort.DataSeperator = separator;
+    gCommSettings = QStringLiteral("9600,N,8,1");
+}
+
+QStringList values() {
+    QStringList out;
+    for (int i = 1; i <= gChannelCount; ++i) {
+        const auto &b = gChannelBuffers[static_cast<size_t>(i)];
+        out << (b ? b->GetData() : QStringLiteral("<none>"));
+    }
+    return out;
+}
+
+void setValues(const QStringList &v) {
+    for (int i = 0; i < v.size(); ++i)
+        gChannelBuffers[static_cast<size_t>(i) + 1]->SetData(v[i]);
+}
+
+void tick(frmComm &f) {
+    emit f.DataComingTimer.fired();
+}
+
+} // namespace
+
+class TestFrmComm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        env = std::make_unique<TempEnv>();
+        pty = std::make_unique<PtyPair>();
+        QVERIFY(pty->isValid());
+        ResetSharedStateForTests();
+        // Com1 leads nowhere, so no test opens a real serial port by accident.
+        settings::SaveSetting("qorRtWits", "Ports", "Com1", env->path("no-device"));
+        settings::SaveSetting("qorRtWits", "Ports", "Com3", pty->devicePath());
+        settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "3");
+    }
+    void cleanup() {
+        frmComm::unloadIfLoaded();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ResetSharedStateForTests();
+        pty.reset();
+        env.reset();
+    }
+
+    // ---- the line path without a port ----
+
+    void linePath_data() {
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("comma") << 44 << "12.5,3400,-0.8\r" << QStringList{"12.5", "3400", "-0.8"};
+        QTest::newRow("space") << 32 << "1.5 2.5 3.5\r" << QStringList{"1.5", "2.5", "3.5"};
+        QTest::newRow("space line, comma sep") << 44 << "1.5 2.5 3.5\r" << QStringList{"1.52.53.5"};
+        QTest::newRow("tab") << 9 << "1\t2\r" << QStringList{"1", "2"};
+        QTest::newRow("unit letters") << 44 << "12.5V,7\r" << QStringList{"12.5", "7"};
+        QTest::newRow("letters only") << 44 << "abc,7\r" << QStringList{"", "7"};
+        QTest::newRow("trailing comma") << 44 << "1,2,\r" << QStringList{"1", "2,"};
+        QTest::newRow("leading comma") << 44 << ",5\r" << QStringList{"", "5"};
+        QTest::newRow("double comma") << 44 << "1,,2\r" << QStringList{"1", "", "2"};
+        QTest::newRow("comma alone") << 44 << ",\r" << QStringList{","};
+        QTest::newRow("date and time")
+            << 44 << "12/17/26,03:32:59\r" << QStringList{"12/17/26", "03:32:59"};
+        QTest::newRow("NUL bytes")
+            << 44 << QString::fromLatin1("1\0,\0002\r", 6) << QStringList{"1", "2"};
+        QTest::newRow("CR alone") << 44 << "\r" << QStringList{};
+        QTest::newRow("empty") << 44 << "" << QStringList{};
+        QTest::newRow("separator 500 is NUL")
+            << 500 << QString::fromLatin1("1\0002\r", 4) << QStringList{"1", "2"};
+    }
+    void linePath() {
+        QFETCH(int, separator);
+        QFETCH(QString, raw);
+        QFETCH(QStringList, fields);
+        gPort.DataSeperator = static_cast<int16_t>(separator);
+        const QChar sep = frmComm::SeparatorChar();
+        const QString line = frmComm::FilterLine(raw, sep);
+        QCOMPARE(fieldsOf(frmComm::StringParse(line, QString(sep))), fields);
+        // Element 0 exists and stays empty; no text gives no elements at all.
+        const auto parsed = frmComm::StringParse(line, sep);
+        if (!line.isEmpty())
+            QCOMPARE(parsed.at(0), QString());
+        else
+            QVERIFY(parsed.empty());
+    }
+
+    void distribute_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("after");
+        const QStringList old{"old1", "old2", "old3"};
+        QTest::newRow("three fields") << "1,2,3" << QStringList{"1", "2", "3"};
+        QTest::newRow("trailing comma") << "1,2,3," << QStringList{"1", "2", "3,"};
+        QTest::newRow("empty fields kept") << ",,3" << QStringList{"", "", "3"};
+        QTest::newRow("two fields") << "1,2" << old;
+        QTest::newRow("four fields") << "1,2,3,4" << old;
+        QTest::newRow("empty line") << "" << old;
+    }
+    void distribute() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, after);
+        setInstrument(3);
+        setValues({"old1", "old2", "old3"});
+        frmComm::DistributeRecord(line);
+        QCOMPARE(values(), after);
+    }
+
+    // A new selection lets the buffers go until the next OK: a line with the
+    // right count then stores nothing anywhere.
+    void beforeOkStoresNothing() {
+        setInstrument(3);
+        setValues({"1", "2", "3"});
+        const auto kept = gChannelBuffers;
+        ResetInstrument();
+        gCurInstrument->setUsedChannel(3); // the selection loads the instrument again
+        frmComm::DistributeRecord(QStringLiteral("7,8,9"));
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(!gChannelBuffers[i]);
+            QCOMPARE(kept[i]->GetData(), QString::number(i));
+        }
+        RefreshRTData(); // no items, no buffers: nothing to do, no crash
+    }
+
+    void readLine_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("three lines") << QByteArray("1,2\r\n3,4\r\n5,6\r\n") << "1,2";
+        QTest::newRow("nothing") << QByteArray() << "";
+        QTest::newRow("CR alone") << QByteArray("\r") << "";
+        QTest::newRow("LF first") << QByteArray("\n1,2\r\n") << "1,2";
+        QTest::newRow("no CR") << QByteArray("1,2") << "";
+        QTest::newRow("100000 chars") << QByteArray(100000, '7') << "";
+        QTest::newRow("too long") << QByteArray(40000, '7') + "\r"
+                                  << "";
+        QTest::newRow("noise") << QByteArray("\x01\xff\x80\x7f"
+                                             "9:,\xfe\r\n",
+                                             11)
+                               << "9:,";
+        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5) << "";
+    }
+    void readLine() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        serial::MemoryPort port(bytes);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(frmComm::ReadLine(port, QLatin1Char(',')), line);
+        QCOMPARE(port.pending(), QByteArray()); // the rest of the buffer is discarded
+        QVERIFY(t.elapsed() < 1000);
+    }
+
+    // ---- the acquisition window on a pseudo-terminal ----
+
+    void pollPeriod_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("period");
+        QTest::newRow("0 s") << 0 << 1000;
+        QTest::newRow("40 s") << 40 << 40000;
+        QTest::newRow("32767 s") << 32767 << 32767000;
+    }
+    void pollPeriod() {
+        QFETCH(int, interval);
+        QFETCH(int, period);
+        setInstrument(3, 44, static_cast<int16_t>(interval));
+        frmComm &f = frmComm::get();
+        QCOMPARE(f.DataComingTimer.interval(), period);
+        QVERIFY(f.DataComingTimer.enabled());
+        QVERIFY(f.Comm1.PortOpen());
+        QCOMPARE(f.Comm1.CommPortNumber(), int16_t(3));
+        QCOMPARE(gPort.SerialPort.str(), QStringLiteral("3"));
+        // A second open applies the settings to the open port and keeps it open.
+        QVERIFY(f.OpenSerialPort());
+        QVERIFY(f.Comm1.PortOpen());
+    }
+
+    void threeLinesAtTick() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n4,5,6\r\n7,8,9\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 21);
+        tick(f);
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(f.Comm1.InBufferCount(), 0);
+        tick(f); // an empty buffer changes nothing
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+    }
+
+    void unitsAndLetters() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1.5 x,abc,2\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 13);
+        tick(f);
+        QCOMPARE(values(), (QStringList{"1.5", "", "2"}));
+        // The tick ends by refreshing the host items.
+        QCOMPARE(gDataArrayUpbound, int16_t(3));
+        QCOMPARE(gRTData[1]->value(), QVariant(1.5));
+        QCOMPARE(gRTData[2]->value(), QVariant(QString()));
+        QCOMPARE(gRTData[3]->value(), QVariant(2.0));
+    }
+
+    void tailOfCutLine() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n4"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 8);
+        tick(f); // takes the first line, throws the beginning "4" away
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+        QVERIFY(pty->write("5,6,7\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
+        tick(f); // the tail has the right count: its first field is a cut value
+        QCOMPARE(values(), (QStringList{"5", "6", "7"}));
+        QVERIFY(pty->write("1,2,3\r\n4,5"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 10);
+        tick(f);
+        QVERIFY(pty->write(",6\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 4);
+        tick(f); // a tail of two fields is dropped
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+    }
+
+    void portDigitAbsent() {
+        settings::DeleteSetting("qorRtWits", "Comm", "SerialPort");
+        setInstrument(3, 44, 0);
+        ScriptedResponder r;
+        r.expectMsgBox("Please check communication port!", dialogs::vbOK,
+                       QStringLiteral("qorRTStrDll"));
+        frmComm &f = frmComm::get();
+        r.verifyDone();
+        QCOMPARE(gPort.SerialPort.str(), QStringLiteral(" "));
+        QVERIFY(!f.lastOpenError().isEmpty());
+        QVERIFY(!f.Comm1.PortOpen()); // Com1, the default number, leads nowhere
+        QVERIFY(f.DataComingTimer.enabled());
+        QCOMPARE(f.DataComingTimer.interval(), 1000);
+        setValues({"1", "2", "3"});
+        tick(f); // a closed port reads nothing
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+    }
+
+    // The host's Disconnect arrives during a yield of the tick.
+    void disconnectDuringYield() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
+        QPointer<frmComm> watch(&f);
+        QTimer::singleShot(0, [] { frmComm::unloadIfLoaded(); });
+        tick(f);
+        QVERIFY(!frmComm::isLoaded()); // not loaded again by the rest of the tick
+        QCOMPARE(values(), (QStringList{"", "", ""}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watch);
+        // A later reference loads afresh: port open again, polling again.
+        frmComm &again = frmComm::get();
+        QVERIFY(again.Comm1.PortOpen());
+        QVERIFY(pty->write("4,5,6\r\n"));
+        QTRY_COMPARE(again.Comm1.InBufferCount(), 7);
+        tick(again);
+        QCOMPARE(values(), (QStringList{"4", "5", "6"}));
+    }
+
+    void badInput_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary noise") << QByteArray("\x01\xff\x80\x1b[2J\x7f\xfe\r\n", 11);
+        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\0\r\n", 6);
+        QTest::newRow("CR alone") << QByteArray("\r");
+        QTest::newRow("LF alone") << QByteArray("\n");
+        QTest::newRow("no CR") << QByteArray("4,5,6");
+        QTest::newRow("letters") << QByteArray("abc,def,ghi\r\n");
+    }
+    void badInput() {
+        QFETCH(QByteArray, bytes);
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
+        tick(f);
+        QVERIFY(pty->write(bytes));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), bytes.size());
+        QElapsedTimer t;
+        t.start();
+        tick(f);
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(f.Comm1.InBufferCount(), 0);
+    }
+
+    // 100,000 characters without a carriage return, still arriving while the
+    // tick reads: the tick ends within its bound and keeps the values.
+    void endlessLine() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
+        tick(f);
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            pty->write(QByteArray(100000, '5'));
+            written = true;
+        });
+        QTRY_VERIFY(f.Comm1.InBufferCount() > 0);
+        QElapsedTimer t;
+        t.start();
+        tick(f);
+        const qint64 took = t.elapsed();
+        // Let the writer finish: keep emptying the device.
+        QTRY_VERIFY_WITH_TIMEOUT((f.Comm1.setInBufferCount(0), written.load()), 20000);
+        writer.join();
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+    }
+
+    // The instrument goes away while polling: values keep their last value,
+    // ticks stay quick, nothing reopens, and Disconnect still works.
+    void deviceVanishes() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(pty->write("1,2,3\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
+        tick(f);
+        pty->closeSlave();
+        pty->closeMaster();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 5; ++i)
+            tick(f);
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+        QVERIFY(frmComm::isLoaded());
+        frmComm::unloadIfLoaded();
+        QVERIFY(!frmComm::isLoaded());
+    }
+
+    // The simulator's drilling model feeds the demo instrument's nine
+    // channels; then the simulator is stopped while polling goes on.
+    void simulatorStopped() {
+        const QString link = env->path("ttySIM");
+        QProcess sim;
+        sim.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-sim"),
+                  {"--link", link, "--interval", "0.05"});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY(QFileInfo(link).isSymLink());
+        settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
+        setInstrument(9);
+        frmComm &f = frmComm::get();
+        QVERIFY2(f.Comm1.PortOpen(), qPrintable(f.lastOpenError()));
+        QTRY_VERIFY((tick(f), !values().at(8).isEmpty()));
+        const QStringList got = values();
+        QVERIFY2(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d$").match(got[0]).hasMatch(),
+                 qPrintable(got.join(',')));
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(got[1]).hasMatch(),
+                 qPrintable(got.join(',')));
+        for (int i = 2; i < 9; ++i)
+            QVERIFY2(ToSingle(got[i]) > 0, qPrintable(got.join(',')));
+
+        sim.terminate();
+        QVERIFY(sim.waitForFinished());
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY(!QFileInfo(link).isSymLink()); // the simulator removed its link
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 5; ++i)
+            tick(f);
+        QVERIFY(t.elapsed() < 2000);
+        QVERIFY(f.Comm1.PortOpen()); // no reopen, no close: it polls on
+        // The values stay at the last line taken before the hang-up.
+        const QStringList last = values();
+        QVERIFY(!last.at(8).isEmpty());
+        tick(f);
+        tick(f);
+        QCOMPARE(values(), last);
+    }
+
+private:
+    std::unique_ptr<TempEnv> env;
+    std::unique_ptr<PtyPair> pty;
+};
+
+QTEST_MAIN(TestFrmComm)
+#include "tst_frmcomm.moc"

@@ -1,0 +1,117 @@
+// ovix-db init FOLDER [--demo]
+// Creates Monitor.mdb (tables and the data-item catalogue, with --demo one
+// instrument) and puts the caption database qorDllStr.mdb beside it. An
+// existing file is never overwritten.
+#include "dao/dao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const QString MonitorFile = QStringLiteral("Monitor.mdb");
+const QString CaptionFile = QStringLiteral("qorDllStr.mdb");
+
+QTextStream &err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream &out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+QString resourceText(const QString &name) {
+    QFile f(QStringLiteral(":/ovix-db/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw vb::Error(0, QStringLiteral("Built-in script %1 is missing.").arg(name));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Builds the database under a scratch name and moves it into place only when
+// complete, so a failure never leaves a half-made Monitor.mdb behind.
+bool createMonitor(const QDir &folder, bool demo) {
+    const QString target = folder.filePath(MonitorFile);
+    if (QFileInfo::exists(target)) {
+        out() << target << " already exists; left as it is.\n";
+        return true;
+    }
+    const QString scratch = folder.filePath(
+        QStringLiteral(".%1.%2.tmp").arg(MonitorFile).arg(QCoreApplication::applicationPid()));
+    QFile::remove(scratch);
+    try {
+        {
+            auto db = dao::Database::create(scratch);
+            QString script = QStringLiteral("BEGIN;\n") +
+                             resourceText(QStringLiteral("monitor-schema.sql")) +
+                             resourceText(QStringLiteral("monitor-seed.sql"));
+            if (demo) script += resourceText(QStringLiteral("monitor-demo.sql"));
+            script += QStringLiteral("\nCOMMIT;\n");
+            db->Execute(script);
+        }
+        // rename() refuses an existing target, so a file made meanwhile survives.
+        if (!QFile::rename(scratch, target)) {
+            QFile::remove(scratch);
+            if (QFileInfo::exists(target)) {
+                out() << target << " already exists; left as it is.\n";
+                return true;
+            }
+            err() << "ovix-db: cannot create " << target << ".\n";
+            return false;
+        }
+    } catch (const vb::Error &e) {
+        QFile::remove(scratch);
+        err() << "ovix-db: cannot create " << target << ": " << e.description() << "\n";
+        return false;
+    }
+    out() << "Created " << target << (demo ? " with the demo instrument" : "") << ".\n";
+    return true;
+}
+
+bool copyCaptions(const QDir &folder) {
+    const QString target = folder.filePath(CaptionFile);
+    if (QFileInfo::exists(target)) {
+        out() << target << " already exists; left as it is.\n";
+        return true;
+    }
+    const QString source = QDir(QCoreApplication::applicationDirPath()).filePath(CaptionFile);
+    if (!QFileInfo::exists(source)) {
+        err() << "ovix-db: " << source << " not found; " << CaptionFile << " not created.\n";
+        return false;
+    }
+    if (!QFile::copy(source, target)) {
+        err() << "ovix-db: cannot copy " << source << " to " << target << ".\n";
+        return false;
+    }
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::ReadOther);
+    out() << "Created " << target << ".\n";
+    return true;
+}
+
+int usage() {
+    err() << "usage: ovix-db init FOLDER [--demo]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
+    if (args.size() != 2 || args.at(0) != QLatin1String("init")) return usage();
+
+    QDir folder(args.at(1));
+    if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) {
+        err() << "ovix-db: cannot create folder " << args.at(1) << ".\n";
+        return 1;
+    }
+    const bool monitorOk = createMonitor(folder, demo);
+    const bool captionsOk = copyCaptions(folder);
+    return monitorOk && captionsOk ? 0 : 1;
+}
