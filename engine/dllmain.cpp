@@ -24,7 +24,8 @@ std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 std::atomic<bool> g_connected{false};
 
-// Class objects are static: they live as long as the library.
+// Class objects are static: they live as long as the library. References a
+// host holds on them still keep the library loaded, as a server lock does.
 class ClassFactory final : public IClassFactory {
 public:
     using Create = HRESULT (*)(REFIID riid, void **ppv);
@@ -34,13 +35,21 @@ public:
         if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory *>(this);
+            AddRef();
             return S_OK;
         }
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        // A surplus Release from a confused host must not wrap around.
+        ULONG n = m_refs.load();
+        while (n > 0 && !m_refs.compare_exchange_weak(n, n - 1)) {
+        }
+        return n > 0 ? n - 1 : 0;
+    }
+    bool held() const { return m_refs.load() > 0; }
 
     HRESULT CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv) override {
         if (!ppv) return E_POINTER;
@@ -55,6 +64,7 @@ public:
 
 private:
     Create m_create;
+    std::atomic<ULONG> m_refs{0};
 };
 
 HRESULT createData(REFIID riid, void **ppv) {
@@ -170,7 +180,8 @@ OVIX_EXPORT HRESULT DllCanUnloadNow() {
     long engineOnly = 0;
     for (const auto &item : mMonitor::gRTData)
         if (item && item->refCount() == 1) ++engineOnly;
-    const bool busy = g_objects.load() - engineOnly > 0 || g_locks.load() > 0 || g_connected.load();
+    const bool busy = g_objects.load() - engineOnly > 0 || g_locks.load() > 0 ||
+                      g_connected.load() || g_dataFactory.held() || g_ovixFactory.held();
     return busy ? S_FALSE : S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "mdMultiLang.h"
 
 #include "forms/dialogs.h"
+#include "frmPortSetup.h"
 #include "profile/settings.h"
 
 #include <QElapsedTimer>
@@ -16,9 +17,15 @@ using namespace mMonitor;
 namespace {
 
 // The serial-port dialog, shown modally after a failed open; loading waits
-// until it closes. frmPortSetup takes this call over when it lands:
-//   frmPortSetup::get().Show(forms::vbModal);
-void ShowPortSetupModal() {}
+// until it closes.
+void ShowPortSetupModal() {
+    frmPortSetup &dialog = frmPortSetup::get();
+    // Already up modally (nothing to add), or modeless from the main window's
+    // menu: then it turns modal with the user's choices kept.
+    if (dialog.isShownModal()) return;
+    if (dialog.isVisible()) dialog.Hide();
+    dialog.Show(forms::vbModal);
+}
 
 // The port digit as a port number: a blank or anything but a digit fails.
 int16_t PortNumber(const OneChar &digit) {

@@ -9,6 +9,8 @@
 #include "ovixConnect.h"
 #include "ovixServer.h"
 
+#include <QApplication>
+#include <QThread>
 #include <exception>
 
 namespace {
@@ -85,8 +87,27 @@ bool shapeOf(DISPID id, Shape *s) {
     }
 }
 
-// The failure of the last connection step on this thread, for Invoke.
-thread_local QString t_lastDescription;
+// HRESULT of a call made on a thread other than the one that owns the windows.
+constexpr HRESULT RPC_E_WRONG_THREAD = static_cast<HRESULT>(0x8001010E);
+
+// The windows need a QApplication, and only its thread may touch them: a
+// host that has a mere QCoreApplication, or calls from another thread, gets
+// an error instead of an abort inside the toolkit.
+HRESULT CheckWindowThread() {
+    auto *app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication *>(app))
+        return automation::ReportError(
+            IID__iOvix, kErrorSource,
+            QStringLiteral("The component's windows need a QApplication; the host has a "
+                           "QCoreApplication only."),
+            E_UNEXPECTED);
+    if (QThread::currentThread() != app->thread())
+        return automation::ReportError(IID__iOvix, kErrorSource,
+                                       QStringLiteral("The component's windows can only be used "
+                                                      "from the host's user-interface thread."),
+                                       RPC_E_WRONG_THREAD);
+    return S_OK;
+}
 
 } // namespace
 
@@ -100,7 +121,7 @@ iOvix::iOvix() {
     // The caption table loads silently: on failure captions stay in English.
     try {
         mdMultiLang::LoadCaptions();
-    } catch (const std::exception &) {
+    } catch (...) {
     }
 }
 
@@ -181,6 +202,8 @@ HRESULT iOvix::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPP
     if (params)
         if (HRESULT hr = args.get(0, shape.type, &arg, puArgErr); FAILED(hr)) return hr;
 
+    // Error information left by an earlier call must not describe this one.
+    SetErrorInfo(0, nullptr);
     automation::Variant result;
     HRESULT hr = S_OK;
     switch (dispIdMember) {
@@ -238,9 +261,11 @@ HRESULT iOvix::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPP
     }
 
     if (FAILED(hr)) {
-        // The description is already in the thread's error information.
+        // A connection step left its description in the thread's error
+        // information; other failures have only their code.
         IErrorInfo *info = nullptr;
-        QString description = t_lastDescription;
+        QString description =
+            QStringLiteral("Automation error 0x%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0'));
         if (GetErrorInfo(0, &info) == S_OK) {
             automation::BStr text;
             info->GetDescription(text.out());
@@ -262,6 +287,8 @@ HRESULT iOvix::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPP
 }
 
 template <class F> HRESULT iOvix::guarded(F &&step) {
+    SetErrorInfo(0, nullptr);
+    if (HRESULT hr = CheckWindowThread(); FAILED(hr)) return hr;
     QString text;
     HRESULT hr = S_OK;
     try {
@@ -273,8 +300,11 @@ template <class F> HRESULT iOvix::guarded(F &&step) {
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());
         hr = E_FAIL;
+    } catch (...) {
+        // Nothing may unwind into the host.
+        text = QStringLiteral("Unexpected error in the component.");
+        hr = E_UNEXPECTED;
     }
-    t_lastDescription = text;
     return automation::ReportError(IID__iOvix, kErrorSource, text, hr);
 }
 

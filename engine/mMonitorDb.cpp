@@ -126,28 +126,29 @@ void SaveInstrumentConfig() {
         int16_t used = 0;
         trap.run([&] { used = CurInstrument().UsedChannel(); });
         for (int i = 1; rs && i <= used; ++i) {
+            // Without a definition the row would hold no name, which the
+            // instrument selection cannot read back: add none.
+            const ChannelDef *def = nullptr;
+            if (!trap.run([&] { def = &ChannelAt(i); })) continue;
+            if (!trap.run([&] { rs->AddNew(); })) continue;
+            // Each column on its own: a failing one is skipped, the row still goes.
+            trap.run([&] { rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey); });
+            trap.run([&] { rs->setField(QStringLiteral("Channel"), def->Channel); });
+            trap.run([&] { rs->setField(QStringLiteral("Data Name"), def->DataName); });
             trap.run([&] {
-                const ChannelDef &def = ChannelAt(i);
-                rs->AddNew();
-                try {
-                    rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey);
-                    rs->setField(QStringLiteral("Channel"), def.Channel);
-                    rs->setField(QStringLiteral("Data Name"), def.DataName);
-                    if (!def.DataUnit.isEmpty()) rs->setField(QStringLiteral("Unit"), def.DataUnit);
-                    rs->setField(QStringLiteral("YMax"), def.YMax);
-                    rs->setField(QStringLiteral("YMin"), def.YMin);
-                    rs->setField(QStringLiteral("AllowedMax"), def.AllowedMax);
-                    rs->setField(QStringLiteral("AllowedMin"), def.AllowedMin);
-                    // Channel rows are rewritten at every save: keep the
-                    // descriptions the channels were loaded with.
-                    if (!def.Description.isEmpty())
-                        rs->setField(QStringLiteral("Description"), def.Description);
-                    rs->Update();
-                } catch (...) {
-                    rs->CancelUpdate();
-                    throw;
-                }
+                if (!def->DataUnit.isEmpty()) rs->setField(QStringLiteral("Unit"), def->DataUnit);
             });
+            trap.run([&] { rs->setField(QStringLiteral("YMax"), def->YMax); });
+            trap.run([&] { rs->setField(QStringLiteral("YMin"), def->YMin); });
+            trap.run([&] { rs->setField(QStringLiteral("AllowedMax"), def->AllowedMax); });
+            trap.run([&] { rs->setField(QStringLiteral("AllowedMin"), def->AllowedMin); });
+            // Channel rows are rewritten at every save: keep the descriptions
+            // the channels were loaded with.
+            trap.run([&] {
+                if (!def->Description.isEmpty())
+                    rs->setField(QStringLiteral("Description"), def->Description);
+            });
+            trap.run([&] { rs->Update(); });
         }
         if (rs) rs->Close();
     }

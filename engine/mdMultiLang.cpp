@@ -21,11 +21,14 @@ constexpr int kPathBufferSize = 128;
 
 const QString kCaptionFile = QStringLiteral("qorDllStr.mdb");
 const QString kCaptionTableName = QStringLiteral("qorOvix");
-// Rows that differ only in letter case must stay together and texts not
-// starting with A to Z must come first: NOCASE folds ASCII letters only, as
-// the letter index expects.
-const QString kCaptionQuery = QStringLiteral("SELECT * FROM ") + kCaptionTableName +
-                              QStringLiteral(" ORDER BY English COLLATE NOCASE");
+// The letter index expects the rows of one initial letter together, letter
+// case ignored, and every text not starting with A to Z before them. NOCASE
+// alone would sort texts starting after "z" ("{", "~", "°C", "µm") behind
+// the Z rows, where no lookup reaches them; the first key puts them first.
+const QString kCaptionQuery =
+    QStringLiteral("SELECT * FROM ") + kCaptionTableName +
+    QStringLiteral(" ORDER BY CASE WHEN upper(substr(English, 1, 1)) BETWEEN 'A' AND 'Z' "
+                   "THEN 1 ELSE 0 END, English COLLATE NOCASE");
 
 constexpr int kLanguageCount = 4; // English, Chinese, Russian, Spanish
 const std::array<QString, kLanguageCount> kLanguageColumns = {

@@ -28,8 +28,8 @@ OVIX_EXPORT void ovixTestBuildChannels(const char16_t *const *names, int n) {
 // Field i of a data line into buffer i + 1, then RefreshRTData.
 OVIX_EXPORT void ovixTestFeedValues(const char16_t *const *values, int n) {
     using namespace mMonitor;
-    for (int i = 1; i <= n && i <= gChannelCount; ++i)
-        gChannelBuffers[i]->SetData(QString::fromUtf16(values[i - 1]));
+    for (int i = 1; i <= n && i <= gChannelCount && i < int(gChannelBuffers.size()); ++i)
+        if (gChannelBuffers[i]) gChannelBuffers[i]->SetData(QString::fromUtf16(values[i - 1]));
     RefreshRTData();
 }
 

@@ -184,9 +184,10 @@ int main(int argc, char **argv) {
         }
     }
     if (parser.isSet(intervalOpt)) {
+        // Handed over as 32 bits: the component refuses what its 16 bits cannot hold.
         const int interval = parser.value(intervalOpt).toInt(&ok);
         if (!ok || FAILED(ovix.put(QStringLiteral("Interval"),
-                                   of(QVariant::fromValue<qint16>(qint16(interval)))))) {
+                                   of(QVariant::fromValue<qint32>(interval))))) {
             std::fprintf(stderr, "ovix-host: cannot set Interval: %s\n", qPrintable(ovix.error()));
             return 2;
         }
@@ -210,7 +211,7 @@ int main(int argc, char **argv) {
     int exitCode = 0;
     if (parser.isSet(forOpt)) {
         const double seconds = number(forOpt, &ok);
-        if (!ok || seconds < 0) {
+        if (!ok || !(seconds >= 0 && seconds <= 2e6)) {
             std::fprintf(stderr, "ovix-host: --for needs a number of seconds\n");
             return 2;
         }

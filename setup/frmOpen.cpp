@@ -163,9 +163,6 @@ void frmOpen::buildControls() {
     cboInstrument->setObjectName(QStringLiteral("cboInstrument"));
     cboInstrument->setEditable(true);
     cboInstrument->setInsertPolicy(QComboBox::NoInsert);
-    // The edit field would pick the entry matching its text when it loses the
-    // focus; an entry is selected only by a pick from the list.
-    disconnect(cboInstrument->lineEdit(), &QLineEdit::editingFinished, cboInstrument, nullptr);
     {
         QPalette p = cboInstrument->palette();
         p.setColor(QPalette::Base, kLightGrey);
@@ -223,13 +220,14 @@ void frmOpen::buildControls() {
         }
     }
 
-    // An etched separator: a light two-pixel line under a one-pixel dark one.
+    // An etched separator: a two-pixel line in the window-background colour
+    // under a one-pixel line in the default line colour.
     Line1 = new QFrame(client);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setAutoFillBackground(true);
     {
         QPalette p = Line1->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Light));
+        p.setColor(QPalette::Window, palette().color(QPalette::Base));
         Line1->setPalette(p);
     }
     Line1->setGeometry(forms::twips(480), forms::twips(5040), forms::twips(8520 - 480), 2);
@@ -238,7 +236,7 @@ void frmOpen::buildControls() {
     Line2->setAutoFillBackground(true);
     {
         QPalette p = Line2->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Mid));
+        p.setColor(QPalette::Window, palette().color(QPalette::WindowText));
         Line2->setPalette(p);
     }
     Line2->setGeometry(forms::twips(480), forms::twips(5040), forms::twips(8520 - 480), 1);
@@ -594,6 +592,9 @@ void frmOpen::ReadChannelGrid() {
     vb::ErrorTrap trap;
     const int used = gCurInstrument->UsedChannel();
     for (int i = 1; i <= used; ++i) {
+        // A channel past the grid's last row has no cell to read: its range
+        // stays as loaded instead of reading back as 0.
+        if (i > sprChannelDef->MaxRows()) break;
         trap.run([&] { sprChannelDef->setRow(i); });
         trap.run([&] {
             sprChannelDef->setCol(4);
@@ -617,8 +618,9 @@ void frmOpen::LoadChannelDefs() {
         while (!rs->isEOF()) {
             ++k;
             ChannelDef &def = gChannelDefs.at(static_cast<size_t>(k));
-            def.Channel = k;
+            // A row without a name stops the load before it fills anything.
             def.DataName = asText(rs->field(QStringLiteral("Data Name")));
+            def.Channel = k;
             const QVariant unit = rs->field(QStringLiteral("Unit"));
             if (unit.isValid() && !unit.isNull()) def.DataUnit = unit.toString();
             const QVariant description = rs->field(QStringLiteral("Description"));

@@ -84,7 +84,11 @@ void DataControl::bind(const QString &column, std::function<QString()> read,
 void DataControl::bind(QLineEdit *editor, const QString &column) {
     bind(
         column, [editor] { return editor->text(); },
-        [editor](const QString &t) { editor->setText(t); });
+        [editor](const QString &t) {
+            editor->setText(t);
+            // A long value shows from its start, not scrolled to its end.
+            editor->setCursorPosition(0);
+        });
 }
 
 void DataControl::bind(QComboBox *editor, const QString &column) {
@@ -117,6 +121,18 @@ void DataControl::Close() {
     if (m_rs) m_rs->Close();
     m_rs.reset();
     m_db.reset();
+}
+
+void DataControl::Unload() {
+    try {
+        if (m_rs) {
+            validate(vbDataActionUnload); // closing cannot be cancelled
+            savePending();
+        }
+    } catch (const vb::Error &e) {
+        reportOwnFailure(e);
+    }
+    Close();
 }
 
 bool DataControl::validate(int action) {
@@ -211,7 +227,10 @@ void DataControl::Update() {
 void DataControl::Delete() {
     if (!validate(vbDataActionDelete)) return;
     Recordset &r = rs();
-    if (r.EditMode() == Recordset::dbEditAdd) r.CancelUpdate();
+    // A row being added has not been stored: there is nothing to delete, and
+    // the row that was current before must not go in its place.
+    if (r.EditMode() == Recordset::dbEditAdd)
+        throw vb::Error(vb::ErrNoCurrentRecord, QStringLiteral("No current record."));
     r.Delete();
 }
 

@@ -94,6 +94,10 @@ public:
 
     // Closes the record set and the connection (also on destruction).
     void Close();
+    // The window is closing: raises Validate (vbDataActionUnload), stores the
+    // editors' pending changes as a move does (a refusal is reported like the
+    // navigator's own failures), then closes.
+    void Unload();
 
 signals:
     // Another row became current (or none, after AddNew or a move past the end).

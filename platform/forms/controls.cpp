@@ -33,13 +33,19 @@ template <class W> bool filterKey(W *w, QKeyEvent *e) {
 } // namespace
 
 ComboBox::ComboBox(QWidget *parent) : QComboBox(parent) {
+    // The edit field never adds what was typed to the list.
+    setInsertPolicy(QComboBox::NoInsert);
     // A user's pick (from the list or by arrow keys) raises Click; picks
     // from code go through setListIndex, which raises it itself.
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    const auto userPick = [this](int index) {
         if (m_settingFromCode || index == m_listIndex) return;
         m_listIndex = index;
         if (index >= 0) emit Click();
-    });
+    };
+    connect(this, &QComboBox::currentIndexChanged, this, userPick);
+    // Picking the entry that was current before the field was typed over
+    // leaves the index unchanged, so only activated tells of it.
+    connect(this, &QComboBox::activated, this, userPick);
     connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) {
         if (m_settingFromCode) return;
         // Typing over a selected entry leaves no entry selected.
@@ -75,6 +81,17 @@ void ComboBox::addItem(const QString &text) {
     }
 }
 
+void ComboBox::removeItem(int index) {
+    if (index < 0 || index >= count()) return;
+    const QScopedValueRollback<bool> guard(m_settingFromCode, true);
+    const QString edit = isEditable() ? currentText() : QString();
+    const int selected = index == m_listIndex ? -1 : m_listIndex - (index < m_listIndex ? 1 : 0);
+    QComboBox::removeItem(index);
+    m_listIndex = selected;
+    setCurrentIndex(selected);
+    if (isEditable() && selected < 0) setEditText(edit);
+}
+
 void ComboBox::clear() {
     const QScopedValueRollback<bool> guard(m_settingFromCode, true);
     QComboBox::clear();
@@ -106,13 +123,30 @@ void ComboBox::setText(const QString &text) {
 void ComboBox::childEvent(QChildEvent *event) {
     // The line edit of an editable combo: its typed keys go through KeyPress.
     if (event->polished())
-        if (auto *edit = qobject_cast<QLineEdit *>(event->child())) edit->installEventFilter(this);
+        if (auto *edit = qobject_cast<QLineEdit *>(event->child())) {
+            edit->installEventFilter(this);
+            detachEditSelection();
+        }
     QComboBox::childEvent(event);
 }
 
+// QComboBox selects the entry matching the edit text when the field loses
+// the focus or takes Return, and completes typed text inline; the toolkit's
+// combo does neither: an entry is selected only by a pick from the list or
+// from code. Done again at each focus-in, as the field may be replaced.
+void ComboBox::detachEditSelection() {
+    QLineEdit *edit = lineEdit();
+    if (!edit) return;
+    disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
+    disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
+    if (completer()) setCompleter(nullptr);
+}
+
 bool ComboBox::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-        if (filterKey(this, static_cast<QKeyEvent *>(event))) return true;
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::FocusIn) detachEditSelection();
+        if (event->type() == QEvent::KeyPress && filterKey(this, static_cast<QKeyEvent *>(event)))
+            return true;
     }
     return QComboBox::eventFilter(watched, event);
 }
@@ -153,6 +187,20 @@ QString ListBox::list(int index) const {
 
 void ListBox::addItem(const QString &text) {
     QListWidget::addItem(text);
+}
+
+void ListBox::removeItem(int index) {
+    if (index < 0 || index >= count()) return;
+    const QSignalBlocker block(this);
+    const int current = currentRow();
+    const int selected = index == current ? -1 : current - (index < current ? 1 : 0);
+    delete takeItem(index);
+    if (selected < 0) {
+        setCurrentRow(-1);
+        clearSelection();
+    } else {
+        setCurrentRow(selected);
+    }
 }
 
 void ListBox::clear() {

@@ -18,6 +18,9 @@ public:
     int listCount() const { return count(); }
     QString list(int index) const { return itemText(index); }
     void addItem(const QString &text);
+    // Removes an entry without raising Click; removing the selected entry
+    // leaves none selected, one above it keeps the selection on its entry.
+    void removeItem(int index);
     void clear(); // empties list and text
     // The edit text (an editable combo) or the selected entry's text.
     QString text() const;
@@ -34,6 +37,8 @@ protected:
     void childEvent(QChildEvent *event) override;
 
 private:
+    void detachEditSelection();
+
     int m_listIndex = -1;
     bool m_settingFromCode = false;
 };
@@ -47,6 +52,9 @@ public:
     int listCount() const { return count(); }
     QString list(int index) const;
     void addItem(const QString &text);
+    // Removes an entry without raising Click; removing the selected entry
+    // leaves none selected, one above it keeps the selection on its entry.
+    void removeItem(int index);
     void clear();
 
 signals:

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 namespace forms {
@@ -39,6 +41,41 @@ template <class F> void reportErrors(F &&f) {
     }
 }
 
+// Activations we asked the window system for, oldest first. Its confirmation
+// may arrive after the program has shown another window; a confirmation is
+// then an echo of our own request, not the user switching windows.
+struct EchoRequest {
+    QPointer<Form> form;
+    qint64 at;
+};
+std::vector<EchoRequest> g_echoes;
+QElapsedTimer g_clock;
+
+// A confirmation that never comes must not swallow a real switch for long.
+constexpr qint64 EchoLifetimeMs = 2000;
+
+void requestActivation(Form *form) {
+    if (!g_clock.isValid()) g_clock.start();
+    form->activateWindow();
+    g_echoes.push_back({form, g_clock.elapsed()});
+}
+
+// True when the platform's activation of form answers one of our requests;
+// that request and every older one are settled.
+bool consumeEcho(Form *form) {
+    const qint64 now = g_clock.isValid() ? g_clock.elapsed() : 0;
+    std::erase_if(g_echoes, [&](const EchoRequest &r) {
+        return !r.form || now - r.at > EchoLifetimeMs;
+    });
+    for (auto it = g_echoes.begin(); it != g_echoes.end(); ++it) {
+        if (it->form == form) {
+            g_echoes.erase(g_echoes.begin(), it + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 void setActive(Form *form) {
     if (g_active == form) return;
     g_active = form;
@@ -52,7 +89,11 @@ Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFl
     setAttribute(Qt::WA_QuitOnClose, false);
 }
 
-Form::~Form() = default;
+// A window destroyed while its modal loop runs (a parent going, the
+// application ending) must not leave Show blocked in that loop.
+Form::~Form() {
+    if (m_modalLoop) m_modalLoop->quit();
+}
 
 void Form::runLoad() {
     m_loading = true;
@@ -70,6 +111,9 @@ void Form::runLoad() {
         throw;
     }
     m_loading = false;
+    // Unloaded while its load waited in a nested loop: deleted only now that
+    // the load is off the stack.
+    if (m_unloaded && !m_modalLoop) deleteLater();
 }
 
 void Form::runActivate() {
@@ -82,13 +126,14 @@ void Form::Show(int mode) {
     if (mode != vbModal) {
         if (isVisible()) {
             raise();
-            activateWindow();
+            requestActivation(this);
             if (isTopModal(this)) setActive(this);
             return;
         }
         if (g_active == this) g_active = nullptr;
+        m_opener = g_active;
         show();
-        activateWindow();
+        requestActivation(this);
         setActive(this);
         return;
     }
@@ -99,38 +144,47 @@ void Form::Show(int mode) {
     QPointer<Form> previous = g_active;
     if (g_active == this) g_active = nullptr;
     QEventLoop loop;
+    // However Show is left (the loop quitting, an error from the activation
+    // or escaping a handler inside the loop), the window stops being modal
+    // and nothing keeps pointing at this loop.
+    struct ModalScope {
+        explicit ModalScope(Form *f) : form(f) {}
+        ModalScope(const ModalScope &) = delete;
+        ModalScope &operator=(const ModalScope &) = delete;
+        QPointer<Form> form;
+        ~ModalScope() {
+            std::erase_if(g_modalStack, [&](const QPointer<Form> &f) { return !f || f == form; });
+            if (!form) return;
+            form->m_modalLoop = nullptr;
+            form->m_modal = false;
+            form->setWindowModality(Qt::NonModal);
+            if (form->m_unloaded && !form->m_loading) form->deleteLater();
+        }
+    };
+    std::optional<ModalScope> modal;
     m_modalLoop = &loop;
     m_modal = true;
     g_modalStack.push_back(self);
+    modal.emplace(this);
     setWindowModality(Qt::ApplicationModal);
     show();
-    activateWindow();
+    requestActivation(this);
     try {
         setActive(this);
     } catch (...) {
         // The modal never ran: undo it as if the window had been hidden.
-        std::erase(g_modalStack, self);
-        m_modalLoop = nullptr;
-        m_modal = false;
-        hide();
-        setWindowModality(Qt::NonModal);
-        if (m_unloaded) deleteLater();
+        if (self) hide();
+        modal.reset();
         if (g_active == self || !g_active) g_active = previous;
         throw;
     }
     if (isVisible() && !m_unloaded) loop.exec();
+    modal.reset();
 
-    std::erase_if(g_modalStack, [&](const QPointer<Form> &f) { return !f || f == self; });
-    if (self) {
-        m_modalLoop = nullptr;
-        m_modal = false;
-        setWindowModality(Qt::NonModal);
-        if (m_unloaded) deleteLater();
-    }
     if (g_active == self || !g_active) {
         // The dialog closed over the window that was active before it.
         if (previous && !previous->isUnloaded() && previous->isVisible()) {
-            previous->activateWindow();
+            requestActivation(previous);
             setActive(previous);
         } else {
             g_active = nullptr;
@@ -139,7 +193,29 @@ void Form::Show(int mode) {
 }
 
 void Form::Hide() {
+    const bool wasActive = g_active == this && !m_modal && isVisible();
     hide();
+    if (wasActive) handActivationBack();
+}
+
+// A modeless window that goes away while active hands the activation back to
+// the window that was active when it was shown, as the window system does
+// once the current event is through: so a handler that unloads its window
+// finishes before the other window's Form_Activate runs, and a window shown
+// meanwhile keeps the activation.
+void Form::handActivationBack() {
+    QPointer<Form> opener = m_opener;
+    if (!opener) return;
+    QMetaObject::invokeMethod(
+        opener.data(),
+        [opener] {
+            if (!opener || opener->isUnloaded() || !opener->isVisible() || g_active ||
+                !isTopModal(opener))
+                return;
+            requestActivation(opener);
+            opener->activateGuarded();
+        },
+        Qt::QueuedConnection);
 }
 
 void Form::ZOrder() {
@@ -147,7 +223,10 @@ void Form::ZOrder() {
 }
 
 void Form::runUnload() {
-    if (m_unloaded) return;
+    // Form_Unload closing or unloading its own window unloads it once.
+    if (m_unloaded || m_unloading) return;
+    m_unloading = true;
+    const bool wasActive = g_active == this && !m_modal && isVisible();
     // Timers die with the window: stop them now rather than at deletion.
     for (auto *t : findChildren<Timer *>())
         t->setEnabled(false);
@@ -160,13 +239,16 @@ void Form::runUnload() {
         error = std::current_exception();
     }
     m_unloaded = true;
+    m_unloading = false;
     if (g_active == this) g_active = nullptr;
     hide();
+    if (wasActive) handActivationBack();
     emit unloaded();
-    // A modal form is deleted once its loop has returned (see Show).
+    // A modal form is deleted once its loop has returned (see Show), a
+    // loading one once its load has returned (see runLoad).
     if (m_modalLoop)
         m_modalLoop->quit();
-    else
+    else if (!m_loading)
         deleteLater();
     if (error) std::rethrow_exception(error);
 }
@@ -198,6 +280,7 @@ bool Form::event(QEvent *event) {
 
 // The user switched to this window from another window.
 void Form::platformActivated() {
+    if (consumeEcho(this)) return;
     if (m_unloaded || !isVisible() || g_active == this) return;
     if (QApplication::activeWindow() != this) return;
     if (!isTopModal(this)) return;

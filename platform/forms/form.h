@@ -7,11 +7,14 @@
 //
 // Form_Activate runs, before Show returns, when a window is shown while
 // hidden, and when a modal window of the component closes over it (the
-// window active before the modal one gets it back); and when the user
-// switches to it from another window of the component. Never twice in a row
-// for one window: going to a foreign window and back raises nothing, nor do
-// message boxes. Errors thrown by a handler the event loop called are shown
-// in a message box; those thrown under Show/Unload reach their caller.
+// window active before the modal one gets it back); once the current event
+// is through, when an active modeless window that was shown over it is
+// hidden or unloaded and no other window took the activation meanwhile; and
+// when the user switches to it from another window of the component. Never
+// twice in a row for one window: going to a foreign window and back raises
+// nothing, nor do message boxes. Errors thrown by a handler the event loop
+// called are shown in a message box; those thrown under Show/Unload reach
+// their caller.
 //
 // Adding a window:
 //   class frmFoo : public forms::Form {
@@ -78,11 +81,15 @@ protected:
 private:
     void platformActivated();
     void activateGuarded();
+    void handActivationBack();
 
     bool m_unloaded = false;
+    bool m_unloading = false;
     bool m_modal = false;
     bool m_loading = false;
     QEventLoop *m_modalLoop = nullptr;
+    // The window that was active when this one was last shown modeless.
+    QPointer<Form> m_opener;
 };
 
 // Unloads a window (runs Form_Unload; errors propagate to the caller).

@@ -30,7 +30,9 @@ PageText parsePageCodes(const QString &text, const QFont &gridFont) {
             ++i;
             continue;
         }
-        const QChar code = text.at(i + 1).toLower();
+        // Only the codes below count, in lower case: an instrument name
+        // joined into a header ("A/R Rig", "P/N") prints as it stands.
+        const QChar code = text.at(i + 1);
         if (code == QLatin1Char('n')) {
             flush();
             page.lines.append(line);
@@ -39,18 +41,12 @@ PageText parsePageCodes(const QString &text, const QFont &gridFont) {
         } else if (code == QLatin1Char('c')) {
             line.align = Qt::AlignHCenter;
             i += 2;
-        } else if (code == QLatin1Char('l')) {
-            line.align = Qt::AlignLeft;
-            i += 2;
-        } else if (code == QLatin1Char('r')) {
-            line.align = Qt::AlignRight;
-            i += 2;
         } else if (code == QLatin1Char('p')) {
             flush();
             line.runs.append({current, QString(), true});
             i += 2;
         } else if (code == QLatin1Char('f') && i + 2 < text.size()) {
-            const QChar what = text.at(i + 2).toLower();
+            const QChar what = text.at(i + 2);
             if (what == QLatin1Char('z') && i + 3 < text.size() &&
                 text.at(i + 3) == QLatin1Char('"')) {
                 const qsizetype close = text.indexOf(QLatin1Char('"'), i + 4);
@@ -64,14 +60,10 @@ PageText parsePageCodes(const QString &text, const QFont &gridFont) {
                 flush();
                 if (ok && size > 0) current.setPointSizeF(size);
                 i = close + 1;
-            } else if ((what == QLatin1Char('b') || what == QLatin1Char('i') ||
-                        what == QLatin1Char('u') || what == QLatin1Char('s')) &&
-                       digitAt(i + 3)) {
+            } else if ((what == QLatin1Char('b') || what == QLatin1Char('s')) && digitAt(i + 3)) {
                 flush();
                 const int n = text.at(i + 3).digitValue();
                 if (what == QLatin1Char('b')) current.setBold(n != 0);
-                if (what == QLatin1Char('i')) current.setItalic(n != 0);
-                if (what == QLatin1Char('u')) current.setUnderline(n != 0);
                 if (what == QLatin1Char('s') && n > 0) stored[size_t(n)] = current;
                 i += 4;
             } else if (what.isDigit()) {
@@ -145,7 +137,6 @@ void drawPageText(QPainter &painter, const PageText &text, const QRectF &area, d
             width += QFontMetricsF(run.font, device).horizontalAdvance(runText(run, page));
         double x = area.left();
         if (line.align & Qt::AlignHCenter) x = area.left() + (area.width() - width) / 2;
-        if (line.align & Qt::AlignRight) x = area.right() - width;
         const double baseline = y + lineAscent(line, device);
         for (const PageRun &run : line.runs) {
             const QString s = runText(run, page);

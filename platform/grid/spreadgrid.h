@@ -8,9 +8,10 @@
 // Change; a cell the user edits does, once the edit is committed.
 //
 // Page header and footer codes: /fz"n" font size in points, /fb1 (/fb0) bold
-// on (off), /fi1 (/fi0) italic, /fs1 stores the current font as font 1, /f1
-// selects it, /f0 goes back to the grid's own font, /c centres the line, /n
-// ends a line, /p prints the page number. Anything else prints as it stands.
+// on (off), /fs1 stores the current font as font 1, /f1 selects it, /f0 goes
+// back to the grid's own font, /c centres the line, /n ends a line, /p prints
+// the page number. Anything else, upper-case codes included, prints as it
+// stands.
 
 #include <QTableWidget>
 #include <cstdint>

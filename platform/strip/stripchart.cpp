@@ -147,7 +147,7 @@ void StripChart::resizeRing(Channel &ch, int32_t capacity) {
     if (ch.times.empty()) return; // allocated at the first point
     const int32_t keep = std::min(ch.count, capacity);
     std::vector<double> times(static_cast<size_t>(capacity));
-    std::vector<float> values(static_cast<size_t>(capacity));
+    std::vector<double> values(static_cast<size_t>(capacity));
     for (int32_t k = 0; k < keep; ++k) {
         times[size_t(k)] = ch.timeAt(ch.count - keep + k);
         values[size_t(k)] = ch.valueAt(ch.count - keep + k);
@@ -160,7 +160,7 @@ void StripChart::resizeRing(Channel &ch, int32_t capacity) {
     ch.blockLow.assign(blocks, 0.0f);
     ch.blockHigh.assign(blocks, 0.0f);
     for (int32_t k = 0; k < keep; ++k)
-        noteSlot(ch, k, ch.values[size_t(k)]);
+        noteSlot(ch, k, float(ch.values[size_t(k)]));
 }
 
 void StripChart::setPointsPerChannel(int32_t points) {
@@ -359,7 +359,7 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
         ch.head = ch.head + 1 == cap ? 0 : ch.head + 1;
     }
     ch.times[size_t(slot)] = time;
-    ch.values[size_t(slot)] = float(value);
+    ch.values[size_t(slot)] = value;
     noteSlot(ch, slot, float(value));
     m_latestTime = m_hasPoints ? std::max(m_latestTime, time) : time;
     m_hasPoints = true;
@@ -370,7 +370,7 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
 void StripChart::ClearChart() {
     for (Channel &ch : m_channels) {
         std::vector<double>().swap(ch.times);
-        std::vector<float>().swap(ch.values);
+        std::vector<double>().swap(ch.values);
         std::vector<float>().swap(ch.blockLow);
         std::vector<float>().swap(ch.blockHigh);
         ch.head = 0;
@@ -393,9 +393,8 @@ void StripChart::Redraw() {
 size_t StripChart::pointMemoryBytes() const {
     size_t bytes = 0;
     for (const Channel &ch : m_channels)
-        bytes += ch.times.capacity() * sizeof(double) +
-                 (ch.values.capacity() + ch.blockLow.capacity() + ch.blockHigh.capacity()) *
-                     sizeof(float);
+        bytes += (ch.times.capacity() + ch.values.capacity()) * sizeof(double) +
+                 (ch.blockLow.capacity() + ch.blockHigh.capacity()) * sizeof(float);
     return bytes;
 }
 
@@ -633,7 +632,7 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
     const int32_t cap = int32_t(ch.times.size());
     const int32_t runOne = std::min(end - begin, cap - firstSlot);
     const double *times = ch.times.data();
-    const float *values = ch.values.data();
+    const double *values = ch.values.data();
     const float *blockLow = ch.blockLow.data();
     const float *blockHigh = ch.blockHigh.data();
     constexpr int32_t B = Channel::Block;
@@ -650,16 +649,16 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
             const double bucket = std::floor(pos);
             const double edgeLow = viewStart + bucket / perTime;
             const double edgeHigh = viewStart + (bucket + 1) / perTime;
-            const float first = values[p];
-            float low = first, high = first;
+            const double first = values[p];
+            double low = first, high = first;
             int32_t q = p + 1;
             // Kept in registers and free of branches on the values: a noisy
             // trace comes in no order.
             while (q < to) {
                 if (useBlocks && q % B == 0 && q + B <= to && times[q + B - 1] < edgeHigh &&
                     !(q <= newest && newest < q + B - 1)) {
-                    low = std::min(low, blockLow[q / B]);
-                    high = std::max(high, blockHigh[q / B]);
+                    low = std::min(low, double(blockLow[q / B]));
+                    high = std::max(high, double(blockHigh[q / B]));
                     q += B;
                     continue;
                 }

@@ -24,9 +24,10 @@
 // place a title's centre and top as fractions of the chart's width and
 // height.
 //
-// Drawing cost follows the pixels, not the points kept: the points in view
-// are reduced to first, lowest, highest and last per pixel along the time
-// axis.
+// Drawing cost follows the pixels, not the points kept: points outside the
+// view are skipped by a binary search, and those in view are read through
+// minimum/maximum summaries of 16 points, then reduced to the lowest and
+// highest value per pixel along the time axis (two vertices per pixel).
 
 #include <QColor>
 #include <QFont>
@@ -182,7 +183,9 @@ protected:
 private:
     struct Channel {
         std::vector<double> times; // ring storage, capacity PointsPerChannel
-        std::vector<float> values;
+        // Kept as given: read-outs show them to two decimals, which a single
+        // would get wrong from about 100,000 up.
+        std::vector<double> values;
         // Lowest and highest value of each run of Block slots, so a pixel
         // that spans whole runs reads two numbers per run.
         static constexpr int32_t Block = 16;
@@ -194,7 +197,7 @@ private:
         double samplePeriod = 0;
         QColor color;
         double timeAt(int32_t k) const { return times[size_t(physical(k))]; }
-        float valueAt(int32_t k) const { return values[size_t(physical(k))]; }
+        double valueAt(int32_t k) const { return values[size_t(physical(k))]; }
         int32_t physical(int32_t k) const {
             const int32_t cap = int32_t(times.size());
             const int32_t p = head + k;

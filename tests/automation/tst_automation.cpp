@@ -17,6 +17,7 @@
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 #include <vector>
 
 using automation::BStr;
@@ -691,6 +692,16 @@ void tst_Automation::connectionFailureReachesHost() {
     QCOMPARE(byName(m_disp.get(), "OvixConnection", DISPATCH_METHOD).hr, DISP_E_EXCEPTION);
     QVERIFY(FAILED(m_ovix->OvixConnection()));
     QVERIFY(!errorInfoDescription().isEmpty());
+
+    // From a thread other than the user-interface one no window is touched.
+    HRESULT fromThread = S_OK;
+    QString threadDescription;
+    std::thread([&] {
+        fromThread = m_ovix->OvixConnection();
+        threadDescription = errorInfoDescription();
+    }).join();
+    QCOMPARE(fromThread, HRESULT(0x8001010E)); // RPC_E_WRONG_THREAD
+    QVERIFY(threadDescription.contains(QStringLiteral("thread")));
     noBoxes.verifyDone();
 }
 
@@ -723,6 +734,7 @@ void tst_Automation::unregisterAndUnload() {
     VariantClear(&data);
     QCOMPARE(m_canUnload(), S_FALSE);
     QCOMPARE(factory->LockServer(0), S_OK);
+    QCOMPARE(m_canUnload(), S_FALSE); // the class object is still held
     factory.reset();
     // The engine's own items do not keep the library.
     QCOMPARE(m_canUnload(), S_OK);

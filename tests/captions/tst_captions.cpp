@@ -229,6 +229,13 @@ private:
     int lineOf(qsizetype at) const { return int(m_text.left(at).count(u'\n')) + 1; }
 
     void addSite(const QString &arg, qsizetype at) {
+        // A text read from a record: the literal names the field, not a key.
+        static const QRegularExpression fieldRead(QString::fromLatin1(R"(\b[Ff]ield\s*\()"));
+        if (fieldRead.match(arg).hasMatch()) {
+            unresolved
+                << QStringLiteral("%1:%2: %3").arg(m_path).arg(lineOf(at)).arg(arg.simplified());
+            return;
+        }
         const QStringList lits = literalsIn(arg);
         if (!lits.isEmpty()) {
             for (const QString &l : lits)
@@ -528,6 +535,22 @@ private slots:
         QCOMPARE(GetCaption(QStringLiteral("&Start")), QStringLiteral("&Start"));
         QCOMPARE(GetCaption(QStringLiteral("1 hour")), QStringLiteral("1 hour"));
         QCOMPARE(GetCaption(QStringLiteral("start")), QStringLiteral("开始"));
+    }
+
+    void textsAfterZ() {
+        // Texts starting after "z" in the character order are group 0 too:
+        // they must load ahead of the lettered rows to be found.
+        writeCaptionDb(captionFile(),
+                       {row("Zoom", "缩放", "Масштаб", "Zoom"), row("°C", "摄氏度", "°C", "°C"),
+                        row("Apply", "应用", "Применить", "Aplicar"),
+                        row("~Tilde", "波浪", "Тильда", "Tilde")});
+        LoadCaptions();
+        QCOMPARE(gCaptionTable.LetterStart[0], int16_t(1));
+        QCOMPARE(gCaptionTable.LetterStart[1], int16_t(3));
+        gLangID = 1;
+        QCOMPARE(GetCaption(QStringLiteral("°C")), QStringLiteral("摄氏度"));
+        QCOMPARE(GetCaption(QStringLiteral("~tilde")), QStringLiteral("波浪"));
+        QCOMPARE(GetCaption(QStringLiteral("zoom")), QStringLiteral("缩放"));
     }
 
     void fallbackFolder() {

@@ -216,6 +216,21 @@ private slots:
                  QStringList({"A", "C"}));
     }
 
+    void failingColumnSkipsOnlyThatColumn() {
+        // A file whose channel table lacks Unit: each channel still gets its row.
+        db().Execute(QStringLiteral("ALTER TABLE Configration DROP COLUMN Unit"));
+        setCurrent(QStringLiteral("Rig E"), QString(),
+                   {channel(1, QStringLiteral("A"), QStringLiteral("m")),
+                    channel(2, QStringLiteral("B"), QStringLiteral("ft"))});
+        gNewInstrument = true;
+        ScriptedResponder responder;
+        responder.expectMsgBox(QStringLiteral("Item not found in this collection."));
+        SaveInstrumentConfig();
+        responder.verifyDone();
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Data Name")),
+                 QStringList({"A", "B"}));
+    }
+
     void lastFailureIsTheOneShown() {
         // The first channel is refused, the second does not exist.
         setCurrent(QStringLiteral("Rig D"), QString(), {channel(1, QStringLiteral("A"))});

@@ -2,6 +2,7 @@
 // raise Change, typed keys, and the printed page.
 
 #include "forms/dialogs.h"
+#include "grid/pagecodes.h"
 #include "grid/spreadgrid.h"
 #include "tempenv.h"
 
@@ -402,6 +403,34 @@ private slots:
         // Title above the grid above the footer.
         QVERIFY(text.indexOf(QStringLiteral("QOR Ovix")) < text.indexOf(QStringLiteral("Param1")));
         QVERIFY(text.indexOf(QStringLiteral("Param3")) < text.indexOf(QStringLiteral("Printed")));
+    }
+
+    // Lines as text: "|" ends a line, "#" stands for the page number and a
+    // centred line starts with "^".
+    void pageCodes_data() {
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("listed codes") << "/fz\"12\" /fb1/fs1/f1/cTitle/n/f0/nName: A/n/c/p"
+                                      << "^ Title||Name: A|^#";
+        QTest::newRow("slashes in names print") << "A/R Rig, P/N 7/n"
+                                                << "A/R Rig, P/N 7";
+        QTest::newRow("upper case is no code") << "/C/N/P/FB1x"
+                                               << "/C/N/P/FB1x";
+        QTest::newRow("size without its quote") << "/fz12 x"
+                                                << "/fz12 x";
+    }
+    void pageCodes() {
+        QFETCH(QString, codes);
+        QFETCH(QString, lines);
+        const grid::PageText page = grid::parsePageCodes(codes, QFont());
+        QString out;
+        for (qsizetype k = 0; k < page.lines.size(); ++k) {
+            if (k > 0) out += u'|';
+            if (page.lines.at(k).align & Qt::AlignHCenter) out += u'^';
+            for (const grid::PageRun &run : page.lines.at(k).runs)
+                out += run.pageNumber ? QStringLiteral("#") : run.text;
+        }
+        QCOMPARE(out, lines);
     }
 
     void longGridsGoOnMorePages() {

@@ -216,6 +216,17 @@ private slots:
         QCOMPARE(c.CursorValue(1), 5.0);
     }
 
+    void cursorKeepsLargeValuesExact() {
+        // Hookload in pounds, stroke counters: the read-out's two decimals hold.
+        StripChart c;
+        c.AddPoint(0, T0, 350000.26);
+        c.AddPoint(0, T0 + Second, 1234567.8);
+        c.setCursorTime(T0);
+        QCOMPARE(c.CursorValue(0), 350000.26);
+        c.setCursorTime(T0 + Second);
+        QCOMPARE(c.CursorValue(0), 1234567.8);
+    }
+
     void timeLabels_data() {
         QTest::addColumn<double>("day");
         QTest::addColumn<QString>("format");

@@ -36,12 +36,14 @@ class frmA : public forms::Form {
     OVIX_FORM(frmA)
 public:
     static inline bool failUnload = false;
+    static inline bool closeInUnload = false;
 
 protected:
     void Form_Load() override { g_log << "A.Load"; }
     void Form_Activate() override { g_log << "A.Activate"; }
     void Form_Unload() override {
         g_log << "A.Unload";
+        if (closeInUnload) close();
         if (failUnload) throw vb::Error(vb::ErrInvalidCall, "unload failed");
     }
 };
@@ -108,7 +110,12 @@ private slots:
     void modalClosingOverWindow_data();
     void modalClosingOverWindow();
     void nestedModals();
+    void modelessClosingOverWindow_data();
+    void modelessClosingOverWindow();
+    void modalEndsWhenTheWindowIsDestroyed();
+    void unloadFromFormUnloadRunsOnce();
     void switchingBetweenForms();
+    void lateEchoOfAnEarlierShow();
 
     void responderAnswersInOrder();
     void responderFailsOnUnexpectedBox();
@@ -117,6 +124,7 @@ private slots:
 
     void comboSelectionFromCode();
     void comboKeyPressCancels();
+    void comboFieldSelectsOnlyByAPick();
     void listBoxSelectionFromCode();
     void timerIntervalZeroDoesNotTick();
     void twips();
@@ -132,6 +140,7 @@ void tst_forms::init() {
 
 void tst_forms::cleanup() {
     frmA::failUnload = false;
+    frmA::closeInUnload = false;
     frmB::whileModal = nullptr;
     frmA::unloadIfLoaded();
     frmB::unloadIfLoaded();
@@ -252,6 +261,54 @@ void tst_forms::nestedModals() {
     QCOMPARE(forms::activeForm(), &frmA::get());
 }
 
+void tst_forms::modelessClosingOverWindow_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("hidden") << 0 << QStringList{"A.Activate"};
+    QTest::newRow("unloaded") << 1 << QStringList{"B.Unload", "A.Activate"};
+    QTest::newRow("another shown meanwhile")
+        << 2 << QStringList{"B.Unload", "C.Load", "C.Activate", "C.Unload"};
+}
+
+void tst_forms::modelessClosingOverWindow() {
+    QFETCH(int, how);
+    QFETCH(QStringList, tail);
+    frmA::get().Show();
+    frmB::get().Show();
+    settle();
+    QStringList expected{"A.Load", "A.Activate", "B.Load", "B.Activate"};
+    QCOMPARE(g_log, expected);
+    if (how == 0) {
+        frmB::get().Hide();
+    } else {
+        forms::Unload(frmB::get());
+        if (how == 2) frmC::get().Show();
+    }
+    // Not inside the statement that closed the window: after it.
+    QCOMPARE(g_log.count("A.Activate"), 1);
+    settle();
+    expected << tail;
+    QCOMPARE(g_log, expected);
+}
+
+void tst_forms::modalEndsWhenTheWindowIsDestroyed() {
+    frmA::get().Show();
+    frmB::whileModal = [](frmB &b) {
+        QTimer::singleShot(0, qApp, [p = QPointer<frmB>(&b)] { delete p.data(); });
+    };
+    frmB::get().Show(forms::vbModal); // returns rather than wait in a loop nobody ends
+    QVERIFY(!frmB::isLoaded());
+    QCOMPARE(forms::activeForm(), &frmA::get());
+}
+
+void tst_forms::unloadFromFormUnloadRunsOnce() {
+    frmA::get().Show();
+    frmA::closeInUnload = true;
+    forms::Unload(frmA::get());
+    QVERIFY(!frmA::isLoaded());
+    QCOMPARE(g_log, (QStringList{"A.Load", "A.Activate", "A.Unload"}));
+}
+
 void tst_forms::switchingBetweenForms() {
     frmA &a = frmA::get();
     frmB &b = frmB::get();
@@ -278,6 +335,19 @@ void tst_forms::switchingBetweenForms() {
     QTRY_COMPARE(QApplication::activeWindow(), &b);
     settle();
     QCOMPARE(g_log, expected);
+}
+
+// The platform confirms a show only later; by then the program may have shown
+// another window. The late confirmation is no user switch.
+void tst_forms::lateEchoOfAnEarlierShow() {
+    frmA &a = frmA::get();
+    frmB &b = frmB::get();
+    a.Show();
+    QCoreApplication::processEvents(); // A's confirmation arrives, judged later
+    b.Show();
+    settle();
+    QCOMPARE(g_log, (QStringList{"A.Load", "B.Load", "A.Activate", "B.Activate"}));
+    QCOMPARE(forms::activeForm(), &b);
 }
 
 void tst_forms::responderAnswersInOrder() {
@@ -369,6 +439,18 @@ void tst_forms::comboSelectionFromCode() {
     c.setListIndex(0);
     QCOMPARE(click.size(), 2);
     QCOMPARE(c.text(), QStringLiteral("one"));
+
+    // Removing entries raises no Click; the selection stays on its entry.
+    c.addItem("three");
+    c.setListIndex(1);
+    QCOMPARE(click.size(), 3);
+    c.removeItem(0);
+    QCOMPARE(c.listIndex(), 0);
+    QCOMPARE(c.text(), QStringLiteral("two"));
+    c.removeItem(0);
+    QCOMPARE(c.listIndex(), -1);
+    QCOMPARE(c.listCount(), 1);
+    QCOMPARE(click.size(), 3);
 }
 
 void tst_forms::comboKeyPressCancels() {
@@ -391,6 +473,53 @@ void tst_forms::comboKeyPressCancels() {
     QCOMPARE(c.text(), QStringLiteral("xy"));
 }
 
+void tst_forms::comboFieldSelectsOnlyByAPick() {
+    QWidget window;
+    auto *c = new forms::ComboBox(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    c->setEditable(true);
+    c->addItem("Rig 1");
+    c->addItem("Rig 2");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy click(c, &forms::ComboBox::Click);
+
+    // The field shows an entry's text with nothing selected; leaving it, or
+    // Return in it, neither selects that entry nor adds what was typed.
+    c->setText("Rig 2");
+    c->lineEdit()->setFocus();
+    QTRY_VERIFY(c->lineEdit()->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(c->listIndex(), -1);
+    c->lineEdit()->setFocus();
+    QTRY_VERIFY(c->lineEdit()->hasFocus());
+    QTest::keyClick(c->lineEdit(), Qt::Key_Return);
+    c->setText("Rig 3");
+    QTest::keyClick(c->lineEdit(), Qt::Key_Return);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(click.size(), 0);
+    QCOMPARE(c->listIndex(), -1);
+    QCOMPARE(c->listCount(), 2);
+
+    // A selected entry typed over and then picked again from the list: one
+    // Click for the code's pick, one for the user's.
+    c->setListIndex(1);
+    QCOMPARE(click.size(), 1);
+    QTest::keyClicks(c->lineEdit(), "x");
+    QCOMPARE(c->listIndex(), -1);
+    c->showPopup();
+    QTRY_VERIFY(c->view()->isVisible());
+    QTest::keyClick(c->view(), Qt::Key_Return);
+    QCOMPARE(click.size(), 2);
+    QCOMPARE(c->listIndex(), 1);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(click.size(), 2);
+}
+
 void tst_forms::listBoxSelectionFromCode() {
     forms::ListBox l;
     QSignalSpy click(&l, &forms::ListBox::Click);
@@ -401,6 +530,14 @@ void tst_forms::listBoxSelectionFromCode() {
     QCOMPARE(click.size(), 1);
     QCOMPARE(l.list(l.listIndex()), QStringLiteral("b"));
     l.setListIndex(1);
+    QCOMPARE(click.size(), 1);
+    // Removing entries raises no Click; the selection stays on its entry.
+    l.addItem("c");
+    l.removeItem(0);
+    QCOMPARE(l.list(l.listIndex()), QStringLiteral("b"));
+    l.removeItem(l.listIndex());
+    QCOMPARE(l.listIndex(), -1);
+    QCOMPARE(l.listCount(), 1);
     QCOMPARE(click.size(), 1);
     l.clear();
     QCOMPARE(l.listIndex(), -1);

@@ -3,6 +3,7 @@
 
 #include "cData.h"
 #include "frmComm.h"
+#include "frmPortSetup.h"
 #include "mMonitor.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
@@ -268,6 +269,8 @@ private slots:
         ScriptedResponder r;
         r.expectMsgBox("Please check communication port!", dialogs::vbOK,
                        QStringLiteral("qorRTStrDll"));
+        // The serial-port dialog follows the message, modally; the user cancels it.
+        QTimer::singleShot(0, [] { frmPortSetup::unloadIfLoaded(); });
         frmComm &f = frmComm::get();
         r.verifyDone();
         QCOMPARE(gPort.SerialPort.str(), QStringLiteral(" "));

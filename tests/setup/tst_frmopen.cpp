@@ -3,6 +3,7 @@
 
 #include "cInstrument.h"
 #include "forms/controls.h"
+#include "forms/form.h"
 #include "forms/toolbar.h"
 #include "forms/vb.h"
 #include "frmComm.h"
@@ -154,6 +155,10 @@ private slots:
     void cleanup() {
         frmOpen::unloadIfLoaded();
         frmComm::unloadIfLoaded();
+        // Whatever else OK or a command opened (display windows, dialogs).
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
+                forms::Unload(*form);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mdMultiLang::gLangID = 0;
         db.reset();
@@ -200,6 +205,18 @@ private slots:
         QVERIFY(!w.mnuDaily->isEnabled());
         QVERIFY(!w.mnuHelp->menuAction()->isVisible());
         QVERIFY(w.mnuPortSet->isVisible());
+
+        // The tab order: list, grid, OK, Cancel, and round again.
+        QList<QWidget *> tabStops;
+        QWidget *x = w.cboInstrument;
+        do {
+            if ((x->focusPolicy() & Qt::TabFocus) && !x->focusProxy() && x->isVisibleTo(&w) &&
+                x->isEnabled())
+                tabStops << x;
+            x = x->nextInFocusChain();
+        } while (x != w.cboInstrument && tabStops.size() < 10);
+        QCOMPARE(tabStops,
+                 (QList<QWidget *>{w.cboInstrument, w.sprChannelDef, w.cmdOk, w.cmdCancel}));
         r.verifyDone();
     }
 
@@ -287,11 +304,22 @@ private slots:
         r.verifyDone();
     }
 
-    void moreChannelRowsThanUsedChannel() {
-        addInstrument(*db, 1, QStringLiteral("Over"), QStringLiteral("O"), QVariant(), 3, 2, 1);
+    // Loading stops at the first bad channel row with one message: the rows
+    // before it stay loaded, the bad row and the rest stay empty.
+    void badChannelRows_data() {
+        QTest::addColumn<int>("used");
+        QTest::addColumn<QVariant>("secondName");
+        QTest::addColumn<QString>("secondChannel");
+        QTest::addRow("more rows than UsedChannel") << 2 << QVariant(QStringLiteral("C7")) << "2";
+        QTest::addRow("a row without a name") << 3 << QVariant() << "0";
+    }
+    void badChannelRows() {
+        QFETCH(int, used);
+        QFETCH(QVariant, secondName);
+        addInstrument(*db, 1, QStringLiteral("Over"), QStringLiteral("O"), QVariant(), 3, used, 1);
         addChannels(*db, 1,
                     {{QStringLiteral("C5"), QVariant(), 1, 0, 5},
-                     {QStringLiteral("C7"), QVariant(), 2, 0, 7},
+                     {secondName, QVariant(), 2, 0, 7},
                      {QStringLiteral("C9"), QVariant(), 3, 0, 9}});
         addPort(*db, 1);
         remember(QStringLiteral("Over"));
@@ -303,10 +331,10 @@ private slots:
         // Stored channel numbers 5 and 7 are shown as 1 and 2, in stored order.
         QCOMPARE(cell(w.sprChannelDef, 1, 1), QStringLiteral("1"));
         QCOMPARE(cell(w.sprChannelDef, 1, 2), QStringLiteral("C5"));
-        QCOMPARE(cell(w.sprChannelDef, 2, 1), QStringLiteral("2"));
-        QCOMPARE(cell(w.sprChannelDef, 2, 2), QStringLiteral("C7"));
+        QTEST(cell(w.sprChannelDef, 2, 1), "secondChannel");
+        QCOMPARE(cell(w.sprChannelDef, 2, 2), secondName.toString());
         QCOMPARE(cell(w.sprChannelDef, 3, 2), QString());
-        QCOMPARE(gChannelDefs.size(), size_t(3));
+        QCOMPARE(gChannelDefs.size(), size_t(used + 1));
     }
 
     // A user's pick from the dropped-down list loads the instrument once.
@@ -428,6 +456,29 @@ private slots:
         w.Show();
         w.cmdOk->click();
         QCOMPARE(configRowids(1), rewritten);
+        r.verifyDone();
+    }
+
+    // A channel past the grid's twelve rows keeps its Y range through a grid
+    // edit and the OK that saves it.
+    void channelsPastTheGridKeepTheirRanges() {
+        addInstrument(*db, 1, QStringLiteral("Wide"), QStringLiteral("W"), QVariant(), 13, 13, 1);
+        QList<Channel> channels;
+        for (int i = 1; i <= 13; ++i)
+            channels.push_back({QStringLiteral("P%1").arg(i), QVariant(), 100 * i, i});
+        addChannels(*db, 1, channels);
+        addPort(*db, 1);
+        remember(QStringLiteral("Wide"));
+        ScriptedResponder r;
+        frmOpen &w = openWindow();
+        QVERIFY(editCell(w.sprChannelDef, 1, 4, QStringLiteral("7")));
+        QCOMPARE(gChannelDefs.at(13).YMax, 1300.0f);
+        QCOMPARE(gChannelDefs.at(13).YMin, 13.0f);
+        w.cmdOk->click();
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT YMax, YMin FROM Configration WHERE "
+                                                   "InstrumentKey = 1 AND \"Data Name\" = 'P13'"));
+        QCOMPARE(rs->field(QStringLiteral("YMax")).toDouble(), 1300.0);
+        QCOMPARE(rs->field(QStringLiteral("YMin")).toDouble(), 13.0);
         r.verifyDone();
     }
 
@@ -585,6 +636,20 @@ private slots:
                                QStringLiteral("Ovix monitoring")),
                  qPrintable(text));
         QVERIFY(hasLine(QStringLiteral("^\\s*1\\s*$"))); // the page number
+        // The page texts exactly as given to the grid, codes and blanks included.
+        const grid::SpreadGrid &g = *w.sprChannelDef;
+        QCOMPARE(g.PageHeader,
+                 QStringLiteral(" /fz\"12\" /fb1/fs1/f1/cQOR Ovix/n/f1/cGeneral Information/n/f0/n"
+                                "      Instrument Name: Alpha/n"
+                                "     Manufacter:        Maker A/n"
+                                "     Tatol Channels:   4/n"
+                                "     ID Number:         A-1/n"));
+        QCOMPARE(g.PageFooter, QStringLiteral(" /fz\"10\" /fb1/fs1/cPrinted on ") + date +
+                                   QStringLiteral("using Ovix ") + QChar(169) +
+                                   QStringLiteral("Ovix monitoring/n/n/c/p"));
+        QVERIFY(g.PrintOutline && !g.PrintShading);
+        QCOMPARE((QList<int>{g.MarginLeft, g.MarginTop, g.MarginRight, g.MarginBottom}),
+                 (QList<int>{1000, 720, 1000, 300}));
         QVERIFY(hasLine(QStringLiteral("\\bDepth\\b.*\\bm\\b.*5000")));
         QVERIFY(hasLine(QStringLiteral("\\bWOB\\b.*\\bklb\\b.*60")));
     }

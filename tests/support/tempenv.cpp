@@ -10,6 +10,14 @@ TempEnv::TempEnv() {
     setEnv("XDG_CONFIG_HOME", configHome());
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("WINDIR", windir());
+    // Drive letters the caller's environment maps elsewhere would lead the
+    // test out of its folder.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const QByteArray name = QByteArray("OVIX_DRIVE_") + letter;
+        if (!qEnvironmentVariableIsSet(name.constData())) continue;
+        save(name.constData());
+        qunsetenv(name.constData());
+    }
     QDir().mkpath(configHome());
     QDir().mkpath(dataHome());
     QDir().mkpath(windir());

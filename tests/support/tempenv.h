@@ -1,7 +1,8 @@
 #pragma once
 // Points the user folders of this test process at a temporary folder:
 // XDG_CONFIG_HOME (settings), XDG_DATA_HOME (drive folders) and WINDIR (the
-// profile file). The previous values come back on destruction.
+// profile file), and clears any OVIX_DRIVE_<letter>, so every drive letter
+// maps inside it. The previous values come back on destruction.
 
 #include <QByteArray>
 #include <QString>

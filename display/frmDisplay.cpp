@@ -1,0 +1,802 @@
+#include "frmDisplay.h"
+
+#include "cBuffer.h"
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/vb.h"
+#include "frmComm.h"
+#include "frmOpen.h"
+#include "frmPortSetup.h"
+#include "laterWindows.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+#include "strip/numled.h"
+#include "strip/stripchart.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <cmath>
+
+OVIX_FORM_IMPL(frmDisplay)
+
+using namespace mMonitor;
+using mdMultiLang::GetCaption;
+
+namespace {
+
+constexpr int ErrObjectNotSet = 91;
+constexpr int ErrInvalidPropertyValue = 380;
+constexpr double SecondsPerDay = 24.0 * 60.0 * 60.0;
+
+frmDisplay::Fields g_fields;
+bool g_inDisplayTick = false;
+
+const char *const kTwipsProperty = "ovixTwips";
+
+// A channel buffer by its 1-based index; a missing one fails like a
+// reference to an object that is not there.
+cBuffer &bufferAt(int idx) {
+    if (idx < 0 || size_t(idx) >= gChannelBuffers.size())
+        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
+    const auto &b = gChannelBuffers[size_t(idx)];
+    if (!b)
+        throw vb::Error(ErrObjectNotSet,
+                        QStringLiteral("Object variable or With block variable not set"));
+    return *b;
+}
+
+ChannelDef &defAt(int idx) {
+    if (idx < 0 || size_t(idx) >= gChannelDefs.size())
+        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
+    return gChannelDefs[size_t(idx)];
+}
+
+// Controls are placed in twips and remember the twips they were given, so
+// the layout arithmetic works on the exact design numbers, not on pixels.
+void place(QWidget *w, int left, int top, int width, int height) {
+    if (width < 0 || height < 0)
+        throw vb::Error(ErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+    forms::setTwipsGeometry(w, left, top, width, height);
+    w->setProperty(kTwipsProperty, QRect(left, top, width, height));
+}
+void setLeft(QWidget *w, int left) {
+    const QRect r = frmDisplay::twipsRect(w);
+    place(w, left, r.top(), r.width(), r.height());
+}
+void setTop(QWidget *w, int top) {
+    const QRect r = frmDisplay::twipsRect(w);
+    place(w, r.left(), top, r.width(), r.height());
+}
+void setHeight(QWidget *w, int height) {
+    const QRect r = frmDisplay::twipsRect(w);
+    place(w, r.left(), r.top(), r.width(), height);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption) {
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name) {
+    auto *t = new QLineEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    return t;
+}
+
+QWidget *panel(QWidget *parent, const char *name) {
+    auto *p = new QWidget(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    return p;
+}
+
+// The character a key types as KeyPress sees it; 0 for keys that type none.
+int16_t keyAscii(const QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 0;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    return t.size() == 1 ? int16_t(t.at(0).unicode()) : int16_t(0);
+}
+
+QString clockText(double day) {
+    return vb::Format(vb::FromDateNumber(day), QStringLiteral("hh:mm:ss"));
+}
+
+// Runs a handler from an event; a run-time error it raises is shown instead
+// of tearing through the event loop.
+template <class F> void guarded(F &&handler) {
+    try {
+        std::forward<F>(handler)();
+    } catch (const vb::Error &e) {
+        dialogs::MsgBox(e.description());
+    } catch (const std::exception &e) {
+        dialogs::MsgBox(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+frmDisplay::Fields &frmDisplay::fields() {
+    return g_fields;
+}
+
+void frmDisplay::resetFieldsForTests() {
+    g_fields = Fields{};
+}
+
+QRect frmDisplay::twipsRect(const QWidget *control) {
+    const QVariant v = control->property(kTwipsProperty);
+    if (v.isValid()) return v.toRect();
+    const QRect g = control->geometry();
+    return {g.x() * 15, g.y() * 15, g.width() * 15, g.height() * 15};
+}
+
+// ---------------------------------------------------------------------------
+// Design
+
+frmDisplay::frmDisplay() {
+    setObjectName(QStringLiteral("frmDisplay"));
+    setWindowTitle(QStringLiteral("Drilling Ovix"));
+    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    {
+        QFont f = font();
+        f.setPointSize(8);
+        f.setStretch(QFont::SemiCondensed);
+        setFont(f);
+    }
+
+    buildLeftPanel();
+    buildRightPanel();
+    resize(forms::twips(8535), forms::twips(6150));
+
+    // Design state of the timers: the clock runs, the display tick runs
+    // until the load stops it.
+    DisplayTimer.setInterval(1000);
+    DisplayTimer.setEnabled(true);
+    ClockTimer.setInterval(1000);
+    ClockTimer.setEnabled(true);
+    connect(&DisplayTimer, &forms::Timer::fired, this, [this] { DisplayTimer_Timer(); });
+    connect(&ClockTimer, &forms::Timer::fired, this, [this] { ClockTimer_Timer(); });
+}
+
+frmDisplay::~frmDisplay() = default;
+
+void frmDisplay::buildLeftPanel() {
+    Picture2 = panel(this, "Picture2");
+    place(Picture2, 0, 0, 1935, 6150);
+
+    lblParameterList = label(Picture2, "lblParameterList", QStringLiteral(" Parameter List:"));
+    place(lblParameterList, 60, 120, 1815, 255);
+    lstName = new forms::ListBox(Picture2);
+    lstName->setObjectName(QStringLiteral("lstName"));
+    place(lstName, 60, 400, 1815, 4150);
+
+    cmdBack = button(Picture2, "cmdBack", QStringLiteral("<"));
+    place(cmdBack, 60, 4680, 375, 315);
+    txtWitsRecord = textBox(Picture2, "txtWitsRecord");
+    place(txtWitsRecord, 435, 4680, 1065, 315);
+    cmdNext = button(Picture2, "cmdNext", QStringLiteral(">"));
+    place(cmdNext, 1500, 4680, 375, 315);
+    for (QWidget *w : {static_cast<QWidget *>(cmdBack), static_cast<QWidget *>(txtWitsRecord),
+                       static_cast<QWidget *>(cmdNext)})
+        w->setVisible(false);
+
+    connect(lstName, &forms::ListBox::Click, this,
+            [this] { guarded([this] { lstName_Click(); }); });
+}
+
+void frmDisplay::buildRightPanel() {
+    Picture1 = panel(this, "Picture1");
+    place(Picture1, 1920, 0, 6615, 6150);
+
+    lblActivity = label(Picture1, "lblActivity", QStringLiteral("Rig Activity:"));
+    place(lblActivity, 120, 90, 1335, 240);
+    txtActivity = textBox(Picture1, "txtActivity");
+    place(txtActivity, 120, 420, 2415, 315);
+
+    lblClock = label(Picture1, "lblClock", QStringLiteral("Time:"));
+    place(lblClock, 2885, 90, 1000, 240);
+    clock1 = new strip::NumLED(Picture1);
+    clock1->setObjectName(QStringLiteral("clock1"));
+    place(clock1, 2885, 330, 1695, 555);
+    lblDepth = label(Picture1, "lblDepth", QStringLiteral("MD:"));
+    place(lblDepth, 4680, 90, 1000, 240);
+    numDepth = new strip::NumLED(Picture1);
+    numDepth->setObjectName(QStringLiteral("numDepth"));
+    place(numDepth, 4680, 330, 1695, 555);
+
+    buildChartFrame();
+
+    // These sit in the panel over the chart frame's top band.
+    cboPeriod = new forms::ComboBox(Picture1);
+    cboPeriod->setObjectName(QStringLiteral("cboPeriod"));
+    place(cboPeriod, 1440, 1260, 1215, 315);
+    for (const char *item : {"60 sec", "10 min", "30 min", "1 hour", "8 hours"})
+        cboPeriod->addItem(QString::fromLatin1(item));
+    txtTrackingValue = textBox(Picture1, "txtTrackingValue");
+    txtTrackingValue->setReadOnly(true);
+    txtTrackingValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(txtTrackingValue, 5160, 1260, 1215, 315);
+
+    lblInterval = label(Picture1, "lblInterval", QStringLiteral("Display Interval (sec):"));
+    place(lblInterval, 120, 5530, 1815, 255);
+    txtInterval = textBox(Picture1, "txtInterval");
+    place(txtInterval, 1980, 5510, 615, 315);
+    cmdStartPause = button(Picture1, "cmdStartPause", QStringLiteral("&Start"));
+    place(cmdStartPause, 4320, 5510, 975, 375);
+    cmdReturn = button(Picture1, "cmdReturn", QStringLiteral("&Close"));
+    place(cmdReturn, 5400, 5510, 975, 375);
+
+    Command1 = button(Picture1, "Command1", QStringLiteral("Full view..."));
+    place(Command1, 2760, 5510, 1455, 375);
+    cmdPort = button(Picture1, "cmdPort", QStringLiteral("Port Setting..."));
+    place(cmdPort, 2760, 90, 1455, 375);
+    fraGauge = new QGroupBox(QStringLiteral("Pump Pressure"), Picture1);
+    fraGauge->setObjectName(QStringLiteral("fraGauge"));
+    place(fraGauge, 1680, 1800, 3015, 2895);
+    AGauge1 = panel(fraGauge, "AGauge1");
+    place(AGauge1, 120, 240, 2775, 2055);
+    cmdGaugeSetting = button(fraGauge, "cmdGaugeSetting", QStringLiteral("Setting..."));
+    place(cmdGaugeSetting, 1680, 2400, 1215, 375);
+    Picture3 = panel(fraGauge, "Picture3");
+    place(Picture3, 120, 2400, 1215, 375);
+    Picture3->setVisible(false);
+    for (QWidget *w : {static_cast<QWidget *>(Command1), static_cast<QWidget *>(cmdPort),
+                       static_cast<QWidget *>(fraGauge)})
+        w->setVisible(false);
+
+    buildSettingsFrame();
+
+    setTabOrder(lstName, cboPeriod);
+    setTabOrder(cboPeriod, txtInterval);
+    setTabOrder(txtInterval, cmdStartPause);
+    setTabOrder(cmdStartPause, cmdReturn);
+
+    connect(cboPeriod, &forms::ComboBox::Click, this,
+            [this] { guarded([this] { cboPeriod_Click(); }); });
+    connect(txtInterval, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { txtInterval_Change(); }); });
+    connect(cmdStartPause, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdStartPause_Click(); }); });
+    connect(cmdReturn, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdReturn_Click(); }); });
+    connect(cmdPort, &QPushButton::clicked, this, [this] { guarded([this] { cmdPort_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { guarded([this] { Command1_Click(); }); });
+}
+
+void frmDisplay::buildChartFrame() {
+    Frame3 = new QGroupBox(Picture1);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    place(Frame3, 120, 960, 6375, 4450);
+    {
+        QFont f = font();
+        f.setBold(true);
+        Frame3->setFont(f);
+    }
+
+    Strip1 = new strip::StripChart(Frame3);
+    Strip1->setObjectName(QStringLiteral("Strip1"));
+    place(Strip1, 200, 720, 6075, 3250);
+    // Limit lines in red, the value in blue.
+    Strip1->setChannelColor(0, QColor(200, 0, 0));
+    Strip1->setChannelColor(1, QColor(0, 0, 200));
+    Strip1->setChannelColor(2, QColor(200, 0, 0));
+
+    lblPeriod = label(Frame3, "lblPeriod", QStringLiteral("Display Period:"));
+    place(lblPeriod, 120, 330, 1215, 255);
+    lblTrackingValue = label(Frame3, "lblTrackingValue", QStringLiteral("Value:"));
+    lblTrackingValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(lblTrackingValue, 4275, 330, 735, 255);
+
+    Label1 = label(Frame3, "Label1", QStringLiteral("Time:"));
+    place(Label1, 200, 4090, 495, 255);
+    txtTime = textBox(Frame3, "txtTime");
+    txtTime->setReadOnly(true);
+    place(txtTime, 720, 4070, 1095, 315);
+    lblValue = label(Frame3, "lblValue", QStringLiteral("Captured Value:"));
+    lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(lblValue, 1935, 4090, 1575, 255);
+    txtValue = label(Frame3, "txtValue", QString());
+    txtValue->setFrameShape(QFrame::Panel);
+    txtValue->setFrameShadow(QFrame::Sunken);
+    place(txtValue, 3540, 4070, 1095, 315);
+    cmdSet = button(Frame3, "cmdSet", QStringLiteral("Set Limit Value..."));
+    place(cmdSet, 4920, 4070, 1335, 315);
+
+    // Only the frame's own caption is bold.
+    for (QWidget *w : Frame3->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QFont f = font();
+        f.setBold(false);
+        w->setFont(f);
+    }
+
+    connect(Strip1, &strip::StripChart::CursorMove, this,
+            [this](double, double) { Strip1_CursorMove(); });
+    connect(Strip1, &strip::StripChart::MouseDown, this,
+            [this](int16_t b, int16_t s, float x, float y) { Strip1_MouseDown(b, s, x, y); });
+    connect(cmdSet, &QPushButton::clicked, this, [this] { guarded([this] { cmdSet_Click(); }); });
+}
+
+void frmDisplay::buildSettingsFrame() {
+    fraSetting = new QGroupBox(Picture1);
+    fraSetting->setObjectName(QStringLiteral("fraSetting"));
+    fraSetting->setAutoFillBackground(true);
+    place(fraSetting, 1680, 2040, 3255, 2535);
+
+    const char *names[] = {"Label3", "Label2", "lblYmax", "lblYmin"};
+    const char *captions[] = {"Upper Limit ", "Low Limit ", "Ymax ", "Ymin "};
+    const char *boxes[] = {"txtSetting0", "txtSetting1", "txtSetting2", "txtSetting3"};
+    QLabel **labels[] = {&Label3, &Label2, &lblYmax, &lblYmin};
+    for (int i = 0; i < 4; ++i) {
+        *labels[i] = label(fraSetting, names[i], QString::fromLatin1(captions[i]));
+        place(*labels[i], 120, 300 + 420 * i, 1695, 255);
+        txtSetting[size_t(i)] = textBox(fraSetting, boxes[i]);
+        place(txtSetting[size_t(i)], 1860, 270 + 420 * i, 1215, 315);
+        txtSetting[size_t(i)]->installEventFilter(this);
+    }
+    cmdApply = button(fraSetting, "cmdApply", QStringLiteral("&Apply"));
+    place(cmdApply, 480, 2010, 975, 375);
+    cmdSettingCancel = button(fraSetting, "cmdSettingCancel", QStringLiteral("&Cancel"));
+    place(cmdSettingCancel, 1860, 2010, 975, 375);
+    fraSetting->setVisible(false);
+
+    connect(cmdApply, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdApply_Click(); }); });
+    connect(cmdSettingCancel, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdSettingCancel_Click(); }); });
+}
+
+// ---------------------------------------------------------------------------
+// Load and activation
+
+void frmDisplay::Form_Load() {
+    HelpContextID = gDisplayFormHelpID;
+    InitDisplayControls();
+    DisplayTimer.setEnabled(false);
+    setDisplayPeriod(int32_t(gDisplayInterval) * 1000);
+    gStarted = false;
+
+    vb::ErrorTrap trap;
+    const double now = vb::Now();
+    trap.run([&] { Strip1->setPointsPerChannel(28800); });
+    for (int16_t i = 0; i < Strip1->ChannelCount(); ++i) {
+        trap.run([&] { Strip1->setCurrentChannel(i); });
+        trap.run([&] { Strip1->setChannelSamplePeriod(double(gDisplayInterval) / SecondsPerDay); });
+        trap.run([&] { Strip1->setChannelStartTime(now); });
+    }
+    Strip1->setPlotMode(1);
+    Strip1->setTimeSpan(30.0 / SecondsPerDay);
+    Strip1->setChartOption(false);
+
+    gDepthIndex = FindChannel(GetCaption(QStringLiteral("MD")));
+    cboPeriod->setListIndex(0);
+}
+
+void frmDisplay::InitDisplayControls() {
+    gCommSettings = QStringLiteral("9600,N,8,1");
+    cmdStartPause->setText(GetCaption(QStringLiteral("&Start")));
+    DisplayTimer.setEnabled(false);
+    fraSetting->setVisible(false);
+    txtWitsRecord->setText(GetCaption(QStringLiteral("General Time-Based")));
+    cmdNext->setEnabled(true);
+    cmdBack->setEnabled(false);
+    numDepth->setValue(0);
+    ClockTimer.setEnabled(true);
+    if (gDisplayInterval == 0) {
+        gDisplayInterval = 1;
+        setDisplayPeriod(1000);
+    }
+    // A changed text runs the change handler, which sets the period again.
+    txtInterval->setText(QString::number(gDisplayInterval));
+}
+
+void frmDisplay::Form_Activate() {
+    const auto T = [](const char *text) { return GetCaption(QString::fromUtf8(text)); };
+    setWindowTitle(T("Drilling Ovix"));
+    lblParameterList->setText(T(" Parameter List:"));
+    Command1->setText(T("Full view..."));
+    cmdPort->setText(T("Port Setting..."));
+    fraGauge->setTitle(T("Pump Pressure"));
+    cmdGaugeSetting->setText(T("Setting..."));
+    cmdStartPause->setText(T("&Start"));
+    cmdSettingCancel->setText(T("&Cancel"));
+    cmdApply->setText(T("&Apply"));
+    lblYmin->setText(T("Ymin "));
+    lblYmax->setText(T("Ymax "));
+    Label3->setText(T("Upper Limit "));
+    Label2->setText(T("Low Limit "));
+    cmdSet->setText(T("Set Limit Value..."));
+    lblTrackingValue->setText(T("Value:"));
+    lblPeriod->setText(T("Display Period:"));
+    Label1->setText(T("Time:"));
+    lblValue->setText(T("Captured Value:"));
+    cmdReturn->setText(T("&Close"));
+    lblDepth->setText(T("MD:"));
+    lblClock->setText(T("Time:"));
+    lblInterval->setText(T("Display Interval (sec):"));
+    lblActivity->setText(T("Rig Activity:"));
+
+    cmdStartPause->setFocus();
+    FillParameterList();
+}
+
+void frmDisplay::FillParameterList() {
+    if (gChannelCount == 0) return;
+    vb::ErrorTrap trap;
+    static const char *const kDateTimeNames[] = {"DATE", "TIME", "YEAR",   "MONTH",
+                                                 "DAY",  "HOUR", "MINUTE", "SECOND"};
+    trap.run([&] { lstName->clear(); });
+    for (int i = 1; i <= gChannelCount; ++i) {
+        // A channel whose buffer is gone is left out.
+        trap.run([&] {
+            const QString name = bufferAt(i).DataName();
+            const QString upper = name.toUpper();
+            for (const char *word : kDateTimeNames)
+                if (upper == GetCaption(QString::fromLatin1(word))) return;
+            lstName->addItem(name);
+        });
+    }
+    if (lstName->listCount() > 0) trap.run([&] { lstName->setListIndex(0); });
+    trap.run([&] { lstName->update(); });
+}
+
+// ---------------------------------------------------------------------------
+// Channel selection and plotting
+
+void frmDisplay::lstName_Click() {
+    Fields &f = g_fields;
+    const QListWidgetItem *item = lstName->currentItem();
+    f.mCurName = item ? item->text() : QString();
+    f.mCurChannel = FindChannel(f.mCurName);
+    SetupChannelDisplay(f.mCurChannel);
+    const QPointer<frmDisplay> self(this);
+    vb::DoEvents();
+    if (!self || isUnloaded()) return;
+    PlotLatestValue(f.mCurChannel);
+}
+
+void frmDisplay::SetupChannelDisplay(int16_t idx) {
+    Fields &f = g_fields;
+    vb::ErrorTrap trap;
+    const auto unit = [idx] { return bufferAt(idx).DataUnit(); };
+    trap.run([&] {
+        const QListWidgetItem *item = lstName->currentItem();
+        Frame3->setTitle((item ? item->text() : QString()) + QStringLiteral(" (") + unit() +
+                         QStringLiteral(")"));
+    });
+    trap.run([&] { Label3->setText(GetCaption(QStringLiteral("Upper Limit (")) + unit() + u')'); });
+    trap.run([&] { Label2->setText(GetCaption(QStringLiteral("Low Limit   (")) + unit() + u')'); });
+    trap.run([&] { lblYmax->setText(GetCaption(QStringLiteral("Ymax (")) + unit() + u')'); });
+    trap.run([&] { lblYmin->setText(GetCaption(QStringLiteral("Ymin (")) + unit() + u')'); });
+    trap.run([&] { f.mUpperLimit = float(bufferAt(idx).AllowedMax()); });
+    trap.run([&] { f.mLowLimit = float(bufferAt(idx).AllowedMin()); });
+    trap.run(
+        [&] { lblValue->setText(GetCaption(QStringLiteral("Captured Value(")) + unit() + u')'); });
+
+    trap.run([&] { Strip1->ClearChart(); });
+    trap.run([&] { Strip1->setChartOption(false); });
+    trap.run([&] { Strip1->setElementStyle(8); });
+    trap.run([&] { Strip1->setTrackMin(bufferAt(idx).YMin()); });
+    trap.run([&] {
+        const double yMax = bufferAt(idx).YMax();
+        if (yMax != 0) {
+            Strip1->setTrackMax(yMax);
+            return;
+        }
+        dialogs::MsgBox(GetCaption(QStringLiteral("Please input the maximum of Y Axial.")),
+                        dialogs::vbOKOnly);
+        fraSetting->setVisible(true);
+        fraSetting->raise();
+        for (QLineEdit *box : txtSetting)
+            box->clear();
+    });
+    trap.run([&] { txtTime->clear(); });
+    trap.run([&] { txtValue->clear(); });
+}
+
+void frmDisplay::PlotLatestValue(int16_t idx) {
+    Fields &f = g_fields;
+    vb::ErrorTrap trap;
+    const QPointer<frmDisplay> self(this);
+    vb::DoEvents();
+    if (!self || isUnloaded()) return;
+    double v = 0;
+    trap.run([&] { v = float(LeadingNumber(bufferAt(idx).GetData())); });
+    trap.run([&] { f.mUpperLimit = defAt(idx).AllowedMax; });
+    trap.run([&] { f.mLowLimit = defAt(idx).AllowedMin; });
+    trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
+    trap.run([&] { Strip1->AddPoint(0, f.mSampleTime, double(f.mUpperLimit)); });
+    trap.run([&] { Strip1->AddPoint(2, f.mSampleTime, double(f.mLowLimit)); });
+    trap.run([&] { txtTrackingValue->setText(vb::Format(v, QStringLiteral("#0.00"))); });
+}
+
+// ---------------------------------------------------------------------------
+// Timers, period and interval
+
+void frmDisplay::DisplayTimer_Timer() {
+    // A tick due while the previous one yields waits for the next period.
+    if (g_inDisplayTick) return;
+    const QScopedValueRollback<bool> busy(g_inDisplayTick, true);
+    Fields &f = g_fields;
+    vb::ErrorTrap trap;
+    f.mSampleTime = vb::Now();
+    trap.run([] { RefreshRTData(); });
+    const QPointer<frmDisplay> self(this);
+    vb::DoEvents();
+    if (!self || isUnloaded()) return;
+    trap.run([&] { clock1->setText(clockText(f.mSampleTime)); });
+    if (gDepthIndex > 0)
+        trap.run([&] { f.mDepth = float(LeadingNumber(bufferAt(gDepthIndex).GetData())); });
+    trap.run([&] { numDepth->setText(vb::Format(double(f.mDepth), QStringLiteral("#00.00"))); });
+    PlotLatestValue(f.mCurChannel);
+}
+
+void frmDisplay::ClockTimer_Timer() {
+    clock1->setText(clockText(vb::Now()));
+}
+
+void frmDisplay::setDisplayPeriod(int32_t ms) {
+    // Zero or below: the display tick does not come.
+    DisplayTimer.setInterval(ms > 0 ? int(ms) : 0);
+}
+
+void frmDisplay::txtInterval_Change() {
+    int16_t seconds = 0;
+    try {
+        seconds = vb::CInt(double(ToSingle(txtInterval->text())));
+    } catch (const vb::Error &) {
+        // Beyond a whole number of seconds the interval can hold: the
+        // display keeps its interval until the text is one it can take.
+        return;
+    }
+    gDisplayInterval = seconds;
+    setDisplayPeriod(int32_t(gDisplayInterval) * 1000);
+}
+
+void frmDisplay::cboPeriod_Click() {
+    struct Period {
+        double seconds;
+        int16_t major;
+        const char *format;
+    };
+    static const Period kPeriods[] = {{60, 5, "%I:%M%S%p"},
+                                      {10 * 60, 5, "%I:%M%p"},
+                                      {30 * 60, 10, "%I:%M%p"},
+                                      {60 * 60, 10, "%I:%M%p"},
+                                      {8 * 60 * 60, 10, "%I:%M%p"}};
+    int index = cboPeriod->listIndex();
+    if (index < 1 || index > 4) index = 0;
+    const Period &p = kPeriods[index];
+    Strip1->setTimeSpan(p.seconds / SecondsPerDay);
+    Strip1->setMajorDivisions(p.major);
+    Strip1->setMinorDivisions(1);
+    Strip1->setTimeLabelFormat(QString::fromLatin1(p.format));
+    Strip1->Redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void frmDisplay::cmdStartPause_Click() {
+    if (DisplayTimer.enabled()) {
+        DisplayTimer.setEnabled(false);
+        cmdStartPause->setText(GetCaption(QStringLiteral("&Start")));
+        ClockTimer.setEnabled(true);
+        return;
+    }
+    ClockTimer.setEnabled(false);
+    ClockTimer.setEnabled(true);
+    DisplayTimer.setEnabled(true);
+    gStarted = true;
+    // Stale input is dropped so the display starts from fresh lines; a port
+    // that did not open has nothing to drop.
+    frmComm::get().Comm1.setInBufferCount(0);
+    if (isUnloaded()) return;
+    cmdStartPause->setText(GetCaption(QStringLiteral("&Pause")));
+}
+
+void frmDisplay::cmdReturn_Click() {
+    DisplayTimer.setEnabled(false);
+    const QPointer<frmDisplay> self(this);
+    vb::DoEvents();
+    if (self && !isUnloaded()) forms::Unload(*this);
+    frmOpen::get().Show(forms::vbModeless);
+}
+
+void frmDisplay::cmdPort_Click() {
+    frmPortSetup::get().Show(forms::vbModal);
+}
+
+void frmDisplay::Command1_Click() {
+    laterWindows::ShowTimeGraph();
+}
+
+// ---------------------------------------------------------------------------
+// Limit and scale settings
+
+void frmDisplay::cmdSet_Click() {
+    const Fields &f = g_fields;
+    fraSetting->setVisible(true);
+    fraSetting->raise();
+    for (QLineEdit *box : txtSetting)
+        box->clear();
+    vb::ErrorTrap trap;
+    const QString fmt = QStringLiteral("#0.00");
+    trap.run([&] { txtSetting[0]->setText(vb::Format(defAt(f.mCurChannel).AllowedMax, fmt)); });
+    trap.run([&] { txtSetting[1]->setText(vb::Format(defAt(f.mCurChannel).AllowedMin, fmt)); });
+    trap.run([&] { txtSetting[2]->setText(vb::Format(defAt(f.mCurChannel).YMax, fmt)); });
+    trap.run([&] { txtSetting[3]->setText(vb::Format(defAt(f.mCurChannel).YMin, fmt)); });
+}
+
+void frmDisplay::cmdApply_Click() {
+    Fields &f = g_fields;
+    vb::ErrorTrap trap;
+    trap.run([&] { f.mUpperLimit = ToSingle(txtSetting[0]->text()); });
+    trap.run([&] { f.mLowLimit = ToSingle(txtSetting[1]->text()); });
+    // A Y value out of the 16-bit range keeps the one read before.
+    trap.run([&] { f.mYMax = vb::CInt(double(ToSingle(txtSetting[2]->text()))); });
+    trap.run([&] { f.mYMin = vb::CInt(double(ToSingle(txtSetting[3]->text()))); });
+
+    const auto say = [](const QString &text) {
+        dialogs::MsgBox(GetCaption(text), dialogs::vbOKOnly);
+    };
+    if (f.mLowLimit > f.mUpperLimit) {
+        say(QStringLiteral("Lower Limit must be smaller than Upper Limit!"));
+        return;
+    }
+    if (f.mYMin >= f.mYMax) {
+        say(QStringLiteral("YMin must be smaller than YMax!"));
+        return;
+    }
+    if (float(f.mYMax) < f.mUpperLimit && f.mUpperLimit != 0) {
+        say(QStringLiteral(
+            "The maximum value of Y axial should be greater then the allowed upper limit."));
+    } else if (float(f.mYMin) > f.mLowLimit && f.mLowLimit != 0) {
+        say(QStringLiteral(
+            "The minimum value of Y axial should be less then the allowed low limit."));
+    } else {
+        const int16_t idx = f.mCurChannel;
+        trap.run([&] { bufferAt(idx).setYMax(f.mYMax); });
+        trap.run([&] { bufferAt(idx).setYMin(f.mYMin); });
+        trap.run([&] { bufferAt(idx).setAllowedMax(double(f.mUpperLimit)); });
+        trap.run([&] { bufferAt(idx).setAllowedMin(double(f.mLowLimit)); });
+        trap.run([&] { defAt(idx).YMax = f.mYMax; });
+        trap.run([&] { defAt(idx).YMin = f.mYMin; });
+        trap.run([&] { defAt(idx).AllowedMax = f.mUpperLimit; });
+        trap.run([&] { defAt(idx).AllowedMin = f.mLowLimit; });
+        SetupChannelDisplay(idx);
+        PlotLatestValue(idx);
+        if (isUnloaded()) return;
+        fraSetting->setVisible(false);
+    }
+    SaveInstrumentConfig();
+}
+
+void frmDisplay::cmdSettingCancel_Click() {
+    fraSetting->setVisible(false);
+}
+
+void frmDisplay::txtSetting_KeyPress(int16_t index, int16_t &keyAscii) {
+    gConfigSaved = false;
+    if (keyAscii == 13) txtSetting[size_t((index + 1) % 4)]->setFocus();
+}
+
+bool frmDisplay::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        for (int16_t i = 0; i < 4; ++i) {
+            if (watched != txtSetting[size_t(i)]) continue;
+            int16_t key = keyAscii(static_cast<QKeyEvent *>(event));
+            if (key != 0) txtSetting_KeyPress(i, key);
+            // The key still goes to the box it was typed in.
+            return false;
+        }
+    }
+    return forms::Form::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Layout and chart read-outs
+
+void frmDisplay::resizeEvent(QResizeEvent *event) {
+    forms::Form::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmDisplay::Form_Resize() {
+    if (!Picture1 || isMinimized()) return;
+    vb::ErrorTrap trap; // a step that cannot be done is skipped
+    const int W = width() * 15;
+    const int H = height() * 15;
+    trap.run([&] { place(Picture1, 1920, 0, W - 1950, H); });
+    trap.run([&] {
+        const QRect p = twipsRect(Picture1);
+        place(Frame3, 120, 960, p.width() - 200, p.height() - 1700);
+    });
+    trap.run([&] {
+        const QRect fr = twipsRect(Frame3);
+        place(Strip1, 200, 720, fr.width() - 300, fr.height() - 1200);
+    });
+    const QRect chart = twipsRect(Strip1);
+    const int B = chart.top() + chart.height();
+    trap.run([&] { setTop(Label1, B + 120); });
+    trap.run([&] { setTop(txtTime, B + 100); });
+    trap.run([&] { setTop(lblValue, B + 120); });
+    trap.run([&] { setTop(txtValue, B + 100); });
+    trap.run([&] { setTop(cmdSet, B + 100); });
+    trap.run([&] { setLeft(cmdSet, qRound(4920.0 * twipsRect(Frame3).width() / 6375.0)); });
+
+    const QRect frame = twipsRect(Frame3);
+    const int F = frame.top() + frame.height();
+    trap.run([&] { setTop(lblInterval, F + 120); });
+    trap.run([&] { setTop(txtInterval, F + 100); });
+    trap.run([&] { setTop(cmdStartPause, F + 100); });
+    trap.run([&] { setTop(cmdReturn, F + 100); });
+    const int pw = twipsRect(Picture1).width();
+    trap.run([&] { setLeft(cmdStartPause, qRound(4320.0 * pw / 6615.0)); });
+    trap.run([&] { setLeft(cmdReturn, int(std::floor(5400.0 * pw / 6615.0))); });
+
+    trap.run([&] {
+        const QRect l = twipsRect(Picture2);
+        place(Picture2, l.left(), 0, l.width(), H);
+    });
+    trap.run([&] { setHeight(lstName, twipsRect(Picture2).height() - 2000); });
+
+    trap.run([&] {
+        setLeft(txtTrackingValue, twipsRect(Frame3).width() - twipsRect(txtTrackingValue).width());
+    });
+    trap.run([&] {
+        setLeft(lblTrackingValue,
+                twipsRect(txtTrackingValue).left() - twipsRect(lblTrackingValue).width() - 150);
+    });
+    trap.run([&] { setLeft(numDepth, twipsRect(Frame3).width() - twipsRect(numDepth).width()); });
+    trap.run([&] { setLeft(lblDepth, twipsRect(numDepth).left()); });
+    trap.run(
+        [&] { setLeft(clock1, twipsRect(numDepth).left() - twipsRect(clock1).width() - 100); });
+    trap.run([&] { setLeft(lblClock, twipsRect(clock1).left()); });
+}
+
+void frmDisplay::Strip1_CursorMove() {
+    txtTime->setText(clockText(Strip1->CursorTime()));
+    txtValue->setText(vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00")));
+}
+
+void frmDisplay::Strip1_MouseDown(int16_t button, int16_t, float, float) {
+    if (button == 2) Strip1->RightClickAction();
+}
+
+void frmDisplay::closeEvent(QCloseEvent *event) {
+    // Closing by the window frame goes back to the main window as Close does,
+    // so the user is never left without a window to reach.
+    if (isUnloaded()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    guarded([this] { cmdReturn_Click(); });
+}

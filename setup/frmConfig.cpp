@@ -1,0 +1,383 @@
+// The configuration dialog: window, descriptive fields, activation, Save, OK
+// and Cancel. The channel tab lives in frmConfigChannels.cpp, the port tab in
+// frmConfigPort.cpp.
+#include "frmConfig.h"
+
+#include "cInstrument.h"
+#include "dao/dao.h"
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/tabcontrol.h"
+#include "forms/vb.h"
+#include "grid/spreadgrid.h"
+#include "laterWindows.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+OVIX_FORM_IMPL(frmConfig)
+
+using namespace mMonitor;
+using mdMultiLang::GetCaption;
+
+namespace {
+
+QLabel *captionLabel(QWidget *parent, const char *name, const QString &caption) {
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// A 16-bit box value: the text's number rounded half to even; an overflow
+// error outside -32768..32767.
+int16_t boxInt16(const QLineEdit *box) {
+    return vb::CInt(static_cast<double>(ToSingle(box->text())));
+}
+
+} // namespace
+
+void frmConfig::guarded(const std::function<void()> &command) {
+    try {
+        command();
+    } catch (const vb::Error &e) {
+        dialogs::MsgBox(e.description());
+    } catch (const std::exception &e) {
+        dialogs::MsgBox(QString::fromUtf8(e.what()));
+    }
+}
+
+frmConfig::frmConfig() {
+    setObjectName(QStringLiteral("frmConfig"));
+    setWindowTitle(QStringLiteral("Instrument Configuration"));
+    setWindowFlag(Qt::Dialog);
+    // The layout is measured for a small, narrow dialog font.
+    {
+        QFont f = font();
+        f.setPointSize(8);
+        f.setStretch(QFont::SemiCondensed);
+        setFont(f);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(forms::twips(8895), forms::twips(5355));
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SSTab1 = new forms::TabControl(client);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    forms::setTwipsGeometry(SSTab1, 120, 120, 8655, 4575);
+    buildDescriptionTab(SSTab1->addPage(QStringLiteral("Instrument Description")));
+    buildChannelTab(SSTab1->addPage(QStringLiteral("Channel Definition")));
+    buildPortTab(SSTab1->addPage(QStringLiteral("Port Setup")));
+    SSTab1->setActiveTab(0);
+
+    cmdSave = button(client, "cmdSave", QStringLiteral("&Save"));
+    forms::setTwipsGeometry(cmdSave, 4200, 4860, 1335, 375);
+    cmdOk = button(client, "cmdOk", QStringLiteral("&OK"));
+    forms::setTwipsGeometry(cmdOk, 5760, 4860, 1335, 375);
+    cmdCancel = button(client, "cmdCancel", QStringLiteral("&Cancel"));
+    forms::setTwipsGeometry(cmdCancel, 7320, 4860, 1335, 375);
+
+    connect(cmdSave, &QPushButton::clicked, this, [this] { guarded([this] { cmdSave_Click(); }); });
+    connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([this] { cmdOk_Click(); }); });
+    connect(cmdCancel, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdCancel_Click(); }); });
+}
+
+frmConfig::~frmConfig() = default;
+
+void frmConfig::buildDescriptionTab(QWidget *page) {
+    Frame1[0] = new QGroupBox(page);
+    Frame1[0]->setObjectName(QStringLiteral("Frame1_0"));
+    forms::setTwipsGeometry(Frame1[0], 840, 600, 6615, 2895);
+
+    struct Row {
+        QLabel *&label;
+        const char *name;
+        const char *caption;
+    };
+    const Row rows[] = {{Label1, "Label1", "Instrument Name:"},
+                        {Label2, "Label2", "Instrument ID:"},
+                        {Label3, "Label3", "No. of Channels:"},
+                        {Label4, "Label4", "Manufacturer:"},
+                        {Label7, "Label7", "Data Sending Interval (sec):"}};
+    for (int i = 0; i < 5; ++i) {
+        const int top = 420 + i * 480;
+        rows[i].label = captionLabel(Frame1[0], rows[i].name, QString::fromLatin1(rows[i].caption));
+        forms::setTwipsGeometry(rows[i].label, 360, top + 30, 2535, 255);
+        auto *box = new QLineEdit(Frame1[0]);
+        box->setObjectName(QStringLiteral("txtInfo_%1").arg(i));
+        forms::setTwipsGeometry(box, 3000, top, 3255, 315);
+        box->installEventFilter(this);
+        // Deleting or pasting types no character; it is an edit all the same,
+        // and an edit that OK does not save would be lost.
+        connect(box, &QLineEdit::textEdited, this, [] { gConfigSaved = false; });
+        txtInfo[size_t(i)] = box;
+    }
+}
+
+bool frmConfig::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        for (int i = 0; i < int(txtInfo.size()); ++i) {
+            if (watched != txtInfo[size_t(i)]) continue;
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (!text.isEmpty()) {
+                int key = text.at(0).unicode();
+                txtInfo_KeyPress(i, key);
+            }
+            break;
+        }
+    }
+    return forms::Form::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Loading, activation, unloading
+
+void frmConfig::Form_Load() {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    HelpContextID = gConfigFormHelpID;
+    trap.run([&] {
+        mChannelCount = gEditInstrument && gCurInstrument ? gCurInstrument->UsedChannel() : 0;
+    });
+    cmdSelect->setEnabled(false);
+    cmdBack->setEnabled(false);
+    mSelectedParameterID = -1;
+    trap.run([&] { LoadParameterList(); });
+    trap.run([&] { PortSetupInit(); });
+    gConfigSaved = true;
+
+    adjustSize();
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void frmConfig::Form_Activate() {
+    setWindowTitle(GetCaption(QStringLiteral("Instrument Configuration")));
+    cmdSave->setText(GetCaption(QStringLiteral("&Save")));
+    cmdCancel->setText(GetCaption(QStringLiteral("&Cancel")));
+    cmdOk->setText(GetCaption(QStringLiteral("&OK")));
+    {
+        const char *tabs[] = {"Instrument Description", "Channel Definition", "Port Setup"};
+        for (int i = 0; i < 3; ++i)
+            SSTab1->setTabTitle(i, GetCaption(QString::fromLatin1(tabs[i])));
+    }
+    Frame1[1]->setTitle(GetCaption(QStringLiteral("Serial Port Setting")));
+    {
+        const char *ports[] = {"Communication Port:", "Baud Rate:", "Parity:",
+                               "Data Bits:",          "Stop Bits:", "Data Separator:"};
+        for (int i = 0; i < 6; ++i)
+            lblPort[size_t(i)]->setText(GetCaption(QString::fromLatin1(ports[i])));
+    }
+    cmdSelect->setText(GetCaption(QStringLiteral("Select ->")));
+    cmdEdit->setText(GetCaption(QStringLiteral("&Editor...")));
+    cmdBack->setText(GetCaption(QStringLiteral("<- Remove")));
+    Label1->setText(GetCaption(QStringLiteral("Instrument Name:")));
+    Label2->setText(GetCaption(QStringLiteral("Instrument ID:")));
+    Label3->setText(GetCaption(QStringLiteral("No. of Channels:")));
+    Label4->setText(GetCaption(QStringLiteral("Manufacturer:")));
+    Label7->setText(GetCaption(QStringLiteral("Data Sending Interval (sec):")));
+    {
+        const char *headers[] = {"Channel", "Parameter", "Units", "Ymax", "Ymin"};
+        for (int c = 1; c <= 5; ++c) {
+            sprInstrumentDef->setRow(0);
+            sprInstrumentDef->setCol(c);
+            sprInstrumentDef->setText(GetCaption(QString::fromLatin1(headers[c - 1])));
+        }
+    }
+    Label6->setText(GetCaption(QStringLiteral("Instrument Channel Definition:")));
+    Label5->setText(GetCaption(QStringLiteral("Parameter List:")));
+
+    LoadParameterList();
+    if (isUnloaded()) return;
+    DataWrite();
+    if (isUnloaded()) return;
+    ZOrder();
+}
+
+void frmConfig::Form_Unload() {
+    gEditInstrument = false;
+    gNewInstrument = false;
+}
+
+// ---------------------------------------------------------------------------
+// Reading and showing
+
+void frmConfig::DataRead() {
+    // An out-of-range number stops only the instrument fields; the grid and
+    // the port tab are read all the same.
+    vb::ErrorTrap trap;
+    trap.run([&] { ReadInstrumentInfo(); });
+    trap.run([&] { ReadCurInstrumentDef(); });
+    trap.run([&] { ReadPortSetup(); });
+}
+
+void frmConfig::DataWrite() {
+    if (!gEditInstrument) return;
+    vb::ErrorTrap trap;
+    trap.run([&] { ShowInstrumentInfo(); });
+    trap.run([&] { LoadParameterList(); });
+    trap.run([&] { ShowChannelDefinition(); });
+    if (isUnloaded()) return;
+    trap.run([&] { ShowPortSetup(); });
+}
+
+void frmConfig::ReadInstrumentInfo() {
+    if (!gCurInstrument)
+        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+    cInstrument &inst = *gCurInstrument;
+    // Each field stands on its own: a count out of range is not taken, but it
+    // does not cost the fields typed after it.
+    vb::ErrorTrap trap;
+    inst.setInstrumentName(txtInfo[0]->text());
+    inst.setManufacturer(txtInfo[3]->text());
+    trap.run([&] { inst.setTotalChannel(boxInt16(txtInfo[2])); });
+    inst.setInstrumentID(vb::CStrSingle(ToSingle(txtInfo[1]->text())));
+    trap.run([&] { inst.setInterval(boxInt16(txtInfo[4])); });
+}
+
+void frmConfig::ShowInstrumentInfo() {
+    if (!gCurInstrument)
+        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+    const cInstrument &inst = *gCurInstrument;
+    txtInfo[0]->setText(inst.InstrumentName());
+    txtInfo[1]->setText(inst.InstrumentID());
+    txtInfo[2]->setText(QString::number(inst.TotalChannel()));
+    txtInfo[3]->setText(inst.Manufacturer());
+    txtInfo[4]->setText(QString::number(inst.Interval()));
+}
+
+void frmConfig::txtInfo_KeyPress(int index, int &keyAscii) {
+    Q_UNUSED(index);
+    Q_UNUSED(keyAscii);
+    gConfigSaved = false;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool frmConfig::IsNewInstrumentName(const QString &name) {
+    try {
+        if (!gMonitorDB) return true;
+        auto rs = gMonitorDB->OpenRecordset(QStringLiteral("SELECT * FROM Instruments"));
+        const QString wanted = name.toUpper();
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QVariant stored = rs->field(QStringLiteral("Name"));
+            if (stored.isValid() && stored.toString().toUpper() == wanted) {
+                rs->Close();
+                return false;
+            }
+        }
+        rs->Close();
+    } catch (const std::exception &) {
+        // An unreadable table: the save goes on and reports its own failure.
+    }
+    return true;
+}
+
+int32_t frmConfig::StoredInstrumentKey(const QString &name) {
+    try {
+        if (!gMonitorDB) return 0;
+        auto rs =
+            gMonitorDB->OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
+        const QString wanted = name.toUpper();
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            const QVariant stored = rs->field(QStringLiteral("Name"));
+            if (stored.isValid() && stored.toString().toUpper() == wanted)
+                return rs->field(QStringLiteral("InstrumentKey")).toInt();
+        }
+    } catch (const std::exception &) {
+    }
+    return 0;
+}
+
+// "Overwrite" replaces the stored instrument that carries the name: the one
+// being edited when the name is its own, else the other one, rather than
+// adding a second instrument of that name or renaming this one onto it.
+void frmConfig::SaveOver(const QString &name) {
+    const int32_t key = StoredInstrumentKey(name);
+    const bool wasNew = gNewInstrument;
+    if (key != 0) {
+        gInstrumentKey = key;
+        gNewInstrument = false;
+    }
+    SaveInstrumentConfig();
+    if (gPort.SerialPort.c != QLatin1Char(' '))
+        SavePortSetting();
+    else
+        dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")), dialogs::vbOKOnly,
+                        GetCaption(QStringLiteral("Monitor")));
+    gNewInstrument = wasNew;
+}
+
+void frmConfig::cmdSave_Click() {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    trap.run([&] { DataRead(); });
+    if (!gConfigSaved) {
+        QString name;
+        trap.run([&] { name = gCurInstrument->InstrumentName(); });
+        if (name.isEmpty()) {
+            dialogs::MsgBox(GetCaption(QStringLiteral("Please Input Instrument Name.")),
+                            dialogs::vbOKOnly, GetCaption(QStringLiteral("Monitor")));
+        } else if (IsNewInstrumentName(name)) {
+            trap.run([] { SaveInstrumentConfig(); });
+            if (gPort.SerialPort.c != QLatin1Char(' '))
+                trap.run([] { SavePortSetting(); });
+            else
+                dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")),
+                                dialogs::vbOKOnly, QStringLiteral("Monitor"));
+        } else {
+            const int answer =
+                dialogs::MsgBox(GetCaption(QStringLiteral(
+                                    "Instrument Name already exsits. Do you want to overwrite?")),
+                                dialogs::vbYesNo, QStringLiteral("Monitor"));
+            if (answer != dialogs::vbYes) {
+                SSTab1->setActiveTab(0);
+                return;
+            }
+            trap.run([&] { SaveOver(name); });
+        }
+    }
+    gConfigSaved = true;
+}
+
+void frmConfig::cmdOk_Click() {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    trap.run([&] { ReadInstrumentInfo(); });
+    trap.run([&] { ReadCurInstrumentDef(); });
+    trap.run([&] { ReadPortSetup(); });
+    trap.run([] { CreateChannelBuffers(); });
+    if (!gConfigSaved) trap.run([&] { cmdSave_Click(); });
+    if (isUnloaded()) return;
+    vb::DoEvents();
+    if (isUnloaded()) return;
+    forms::Unload(*this);
+}
+
+void frmConfig::cmdCancel_Click() {
+    forms::Unload(*this);
+}
+
+void frmConfig::cmdEdit_Click() {
+    laterWindows::ShowDataDefModal();
+    if (isUnloaded()) return;
+    LoadParameterList();
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The instrument configuration dialog: an instrument's descriptive fields, its
+// channels and its serial settings, in three tabs. It works directly on the
+// shared current instrument: fills itself from it, copies itself back into it
+// and saves it.
+
+#include "forms/form.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace dao {
+class Recordset;
+}
+namespace forms {
+class ComboBox;
+class ListBox;
+class TabControl;
+} // namespace forms
+namespace grid {
+class SpreadGrid;
+}
+
+class frmConfig : public forms::Form {
+    Q_OBJECT
+    OVIX_FORM(frmConfig)
+public:
+    frmConfig();
+    ~frmConfig() override;
+
+    // The whole dialog into the shared state: instrument fields, channels, port.
+    void DataRead();
+    // Modify mode: fills the dialog from the shared state. Add mode: nothing.
+    void DataWrite();
+    void cmdSave_Click();
+    // The grid into gCurInstrument.UsedChannel and gChannelDefs.
+    void ReadCurInstrumentDef();
+    // The port tab into gPort and gCommSettings.
+    void ReadPortSetup();
+    // Fills the six port lists and selects an entry in each.
+    void PortSetupInit();
+
+    // Commands and events (the window's handlers; tests drive them too).
+    void cmdOk_Click();
+    void cmdCancel_Click();
+    void cmdEdit_Click();
+    void cmdSelect_Click();
+    void cmdBack_Click();
+    void lstDataNamelist_Click();
+    void sprInstrumentDef_Click(int32_t col, int32_t row);
+    void sprInstrumentDef_KeyPress();
+    void txtInfo_KeyPress(int index, int &keyAscii);
+    void cmbCommPort_Click();
+    void cmbBaudRate_Click();
+    void cmbParity_Click();
+    void cmbDataBit_Click();
+    void cmbStopBit_Click();
+    void cmbDataSeperator_Click();
+
+    int16_t channelCount() const { return mChannelCount; }
+    QString selectedParameter() const { return mSelectedParameter; }
+    int16_t selectedParameterID() const { return mSelectedParameterID; }
+
+    // Controls (named as in the window design; objectName too).
+    forms::TabControl *SSTab1 = nullptr;
+    std::array<QGroupBox *, 2> Frame1{};
+    std::array<QLineEdit *, 5> txtInfo{};
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    grid::SpreadGrid *sprInstrumentDef = nullptr;
+    forms::ListBox *lstDataNamelist = nullptr;
+    QPushButton *cmdSelect = nullptr;
+    QPushButton *cmdBack = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    std::array<QLabel *, 6> lblPort{};
+    forms::ComboBox *cmbCommPort = nullptr;
+    forms::ComboBox *cmbBaudRate = nullptr;
+    forms::ComboBox *cmbParity = nullptr;
+    forms::ComboBox *cmbDataBit = nullptr;
+    forms::ComboBox *cmbStopBit = nullptr;
+    forms::ComboBox *cmbDataSeperator = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdOk = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildDescriptionTab(QWidget *page);
+    void buildChannelTab(QWidget *page);
+    void buildPortTab(QWidget *page);
+    // Runs a command from an event; a run-time error it raises is shown.
+    void guarded(const std::function<void()> &command);
+
+    void ReadInstrumentInfo();
+    void ShowInstrumentInfo();
+    bool IsNewInstrumentName(const QString &name);
+    // Key of the first stored instrument whose name matches without regard to
+    // letter case; 0 when none.
+    int32_t StoredInstrumentKey(const QString &name);
+    void SaveOver(const QString &name);
+    void LoadParameterList();
+    void ShowChannelDefinition();
+    void AddChannelRow(dao::Recordset &rs);
+    int16_t FindParameterIndex(const QString &name) const;
+    int16_t FindParameterID(const QString &name) const;
+    void ShowPortSetup();
+    // Selects a list entry from code; the list's Click runs as for a user's pick.
+    void selectParameterEntry(int index);
+
+    int16_t mChannelCount = 0;
+    QString mSelectedParameter;
+    int16_t mSelectedParameterID = -1;
+};

@@ -1,0 +1,370 @@
+// The configuration dialog's Channel Definition tab: the parameter list, the
+// channel grid, Select and Remove, and reading the grid back.
+#include "cInstrument.h"
+#include "dao/dao.h"
+#include "forms/controls.h"
+#include "forms/vb.h"
+#include "frmConfig.h"
+#include "grid/spreadgrid.h"
+#include "mMonitor.h"
+#include "mRTUnit.h"
+#include "mdMultiLang.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using namespace mMonitor;
+using mdMultiLang::GetCaption;
+
+namespace {
+
+constexpr int GridRows = 11;
+
+// A grid row is a date/time row when its parameter, upper-cased, is the
+// displayed form of one of these names.
+bool isDateTimeRowText(const QString &parameter) {
+    static const char *const names[] = {"DATE", "TIME", "YEAR",   "MONTH",
+                                        "DAY",  "HOUR", "MINUTE", "SECOND"};
+    const QString upper = parameter.toUpper();
+    for (const char *name : names)
+        if (upper == GetCaption(QString::fromLatin1(name))) return true;
+    return false;
+}
+
+// A parameter name or category as stored in the database, in the language in
+// force.
+QString shownText(const QString &storedField) {
+    return GetCaption(storedField);
+}
+
+// 16-bit value of a number text, halves to even; 0 for text that is no number.
+int16_t textInt16(const QString &text) {
+    double value = 0;
+    if (!IsNumericText(text, &value)) return 0;
+    return vb::CInt(value);
+}
+
+} // namespace
+
+void frmConfig::buildChannelTab(QWidget *page) {
+    Label6 = new QLabel(QStringLiteral("Instrument Channel Definition:"), page);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    forms::setTwipsGeometry(Label6, 240, 180, 3975, 255);
+
+    sprInstrumentDef = new grid::SpreadGrid(page);
+    sprInstrumentDef->setObjectName(QStringLiteral("sprInstrumentDef"));
+    forms::setTwipsGeometry(sprInstrumentDef, 240, 480, 3855, 3630);
+    sprInstrumentDef->setMaxCols(5);
+    sprInstrumentDef->setMaxRows(GridRows);
+    const double widths[] = {8, 11.75, 7.12, 7.25, 7.75};
+    for (int c = 1; c <= 5; ++c)
+        sprInstrumentDef->setColWidthChars(c, widths[c - 1]);
+    // The parameter comes from the list; unit, range and number are typed.
+    sprInstrumentDef->setColLocked(2, true);
+    sprInstrumentDef->setColNumeric(4, true);
+    sprInstrumentDef->setColNumeric(5, true);
+    sprInstrumentDef->setRowHeaderVisible(false);
+    {
+        const char *headers[] = {"Channel", "Parameter", "Units", "Ymax", "Ymin"};
+        for (int c = 1; c <= 5; ++c) {
+            sprInstrumentDef->setRow(0);
+            sprInstrumentDef->setCol(c);
+            sprInstrumentDef->setText(QString::fromLatin1(headers[c - 1]));
+        }
+    }
+
+    cmdSelect = new QPushButton(QStringLiteral("Select ->"), page);
+    cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
+    forms::setTwipsGeometry(cmdSelect, 4380, 1440, 1275, 375);
+    cmdBack = new QPushButton(QStringLiteral("<- Remove"), page);
+    cmdBack->setObjectName(QStringLiteral("cmdBack"));
+    forms::setTwipsGeometry(cmdBack, 4380, 2040, 1275, 375);
+    cmdEdit = new QPushButton(QStringLiteral("&Editor..."), page);
+    cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
+    forms::setTwipsGeometry(cmdEdit, 4380, 2640, 1275, 375);
+    cmdEdit->setVisible(false);
+
+    Label5 = new QLabel(QStringLiteral("Parameter List:"), page);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    forms::setTwipsGeometry(Label5, 5940, 180, 2355, 255);
+    lstDataNamelist = new forms::ListBox(page);
+    lstDataNamelist->setObjectName(QStringLiteral("lstDataNamelist"));
+    forms::setTwipsGeometry(lstDataNamelist, 5940, 480, 2355, 3630);
+
+    connect(cmdSelect, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdSelect_Click(); }); });
+    connect(cmdBack, &QPushButton::clicked, this, [this] { guarded([this] { cmdBack_Click(); }); });
+    connect(cmdEdit, &QPushButton::clicked, this, [this] { guarded([this] { cmdEdit_Click(); }); });
+    connect(lstDataNamelist, &forms::ListBox::Click, this,
+            [this] { guarded([this] { lstDataNamelist_Click(); }); });
+    connect(sprInstrumentDef, &grid::SpreadGrid::Click, this,
+            [this](int32_t col, int32_t row) { sprInstrumentDef_Click(col, row); });
+    connect(sprInstrumentDef, &grid::SpreadGrid::KeyPress, this,
+            [this](int &) { sprInstrumentDef_KeyPress(); });
+    // A unit picked or a number typed by keyboard alone raises no Click; it is
+    // an edit all the same and OK must save it.
+    connect(sprInstrumentDef, &grid::SpreadGrid::Change, this,
+            [](int32_t, int32_t) { gConfigSaved = false; });
+}
+
+void frmConfig::selectParameterEntry(int index) {
+    if (lstDataNamelist->listIndex() == index && index >= 0) {
+        // Selecting the entry that is selected already is still a selection.
+        emit lstDataNamelist->Click();
+        return;
+    }
+    lstDataNamelist->setListIndex(index);
+}
+
+void frmConfig::LoadParameterList() {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    std::unique_ptr<dao::Recordset> rs;
+    trap.run([&] {
+        if (!gMonitorDB)
+            throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        rs = gMonitorDB->OpenRecordset(QStringLiteral("SELECT * From DataItemList ORDER BY ID"));
+    });
+    lstDataNamelist->clear();
+    size_t i = 0;
+    bool rows = false;
+    if (rs) trap.run([&] { rows = !rs->isEOF(); });
+    while (rows) {
+        gDataItemIDs.resize(i + 1);
+        gDataItemNames.resize(i + 1);
+        // An ID outside the 16-bit range is held as 0, which selects nothing.
+        int16_t id = 0;
+        trap.run([&] { id = vb::CInt(rs->field(QStringLiteral("ID")).toDouble()); });
+        gDataItemIDs[i] = id;
+        QString name;
+        trap.run([&] { name = GetCaption(rs->field(QStringLiteral("Data Name")).toString()); });
+        gDataItemNames[i] = name;
+        lstDataNamelist->addItem(name);
+        ++i;
+        if (!trap.run([&] { rs->MoveNext(); })) break;
+        rows = false;
+        trap.run([&] { rows = !rs->isEOF(); });
+    }
+    if (rs) trap.run([&] { rs->Close(); });
+    if (lstDataNamelist->listCount() > 0) selectParameterEntry(0);
+    lstDataNamelist->viewport()->update();
+}
+
+int16_t frmConfig::FindParameterIndex(const QString &name) const {
+    for (int i = 0; i < lstDataNamelist->listCount(); ++i)
+        if (lstDataNamelist->list(i) == name) return int16_t(i);
+    return -1;
+}
+
+int16_t frmConfig::FindParameterID(const QString &name) const {
+    for (size_t i = 0; i < gDataItemNames.size() && i < gDataItemIDs.size(); ++i)
+        if (gDataItemNames[i] == name) return gDataItemIDs[i];
+    return 0;
+}
+
+void frmConfig::ShowChannelDefinition() {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    int used = 0;
+    trap.run([&] { used = gCurInstrument->UsedChannel(); });
+    grid::SpreadGrid &g = *sprInstrumentDef;
+    bool selectionGone = false;
+    for (int i = 1; i <= used; ++i) {
+        const ChannelDef *d = nullptr;
+        trap.run([&] { d = &gChannelDefs.at(size_t(i)); });
+        if (!d) continue;
+        const ChannelDef def = *d; // the yield below may let the array change
+        if (i > g.MaxRows()) g.setMaxRows(i);
+        g.setRow(i);
+        g.setCol(1);
+        g.setText(int(def.Channel));
+        g.setCol(2);
+        g.setText(shownText(def.DataName));
+        // The list holds displayed names: in another language the stored
+        // name would find nothing and a used parameter would be offered again.
+        const int16_t index = FindParameterIndex(shownText(def.DataName));
+        if (index >= 0) {
+            // The list's selection is not a user's choice here.
+            const QSignalBlocker block(lstDataNamelist);
+            const bool wasSelected = index == lstDataNamelist->listIndex();
+            delete lstDataNamelist->takeItem(index);
+            if (wasSelected) {
+                lstDataNamelist->setListIndex(-1);
+                selectionGone = true;
+            }
+        }
+        QString category;
+        trap.run([&] { category = mRTUnit::GetDataItemCategory(def.DataName); });
+        vb::DoEvents();
+        if (isUnloaded()) return;
+        g.setRow(i);
+        g.setCol(3);
+        g.setCellKind(grid::CellTypeComboBox);
+        g.setComboItems(mRTUnit::GetUnitList(category));
+        g.setText(def.DataUnit);
+        g.setCol(4);
+        g.setText(def.YMax);
+        g.setCol(5);
+        g.setText(def.YMin);
+    }
+    // The selected parameter went to a channel: Select must not add it twice.
+    if (selectionGone) {
+        if (lstDataNamelist->listCount() > 0) {
+            selectParameterEntry(0);
+        } else {
+            mSelectedParameter.clear();
+            mSelectedParameterID = -1;
+            cmdSelect->setEnabled(false);
+        }
+    }
+}
+
+void frmConfig::AddChannelRow(dao::Recordset &rs) {
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    grid::SpreadGrid &g = *sprInstrumentDef;
+    if (mChannelCount > g.MaxRows()) g.setMaxRows(mChannelCount);
+    const int32_t row = g.CursorRow();
+    g.setRow(row);
+    g.setCol(1);
+    g.setAction(grid::ActionInsertRow);
+    g.setText(int(g.CursorRow()));
+    trap.run([&] {
+        const QVariant name = rs.field(QStringLiteral("Data Name"));
+        if (name.isValid()) {
+            g.setCol(2);
+            g.setText(shownText(name.toString()));
+        }
+    });
+    trap.run([&] {
+        const QVariant category = rs.field(QStringLiteral("Unit Category"));
+        if (!category.isValid()) return;
+        const QString cat = shownText(category.toString());
+        g.setRow(row);
+        g.setCol(2);
+        const bool dateTime = isDateTimeRowText(g.Text());
+        g.setCol(3);
+        if (dateTime) {
+            g.setText(QString());
+        } else {
+            g.setCellKind(grid::CellTypeComboBox);
+            g.setComboItems(mRTUnit::GetUnitList(cat));
+            g.setComboSelection(0);
+        }
+    });
+    if (g.CursorRow() <= mChannelCount) {
+        for (int r = g.CursorRow() + 1; r <= mChannelCount; ++r) {
+            g.setRow(r);
+            g.setCol(1);
+            g.setText(r);
+        }
+    }
+}
+
+void frmConfig::cmdSelect_Click() {
+    if (mSelectedParameterID != -1) {
+        if (!gMonitorDB)
+            throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        // A failing query throws before anything changed: the grid, the list
+        // and the count stay as they were.
+        auto rs = gMonitorDB->OpenRecordset(
+            QStringLiteral("SELECT * From DataItemList WHERE ID = ?"), {int(mSelectedParameterID)});
+        if (!rs->isEOF()) {
+            ++mChannelCount;
+            AddChannelRow(*rs);
+            const int selected = lstDataNamelist->listIndex();
+            if (selected >= 0) {
+                // Nothing is selected once the entry is gone.
+                const QSignalBlocker block(lstDataNamelist);
+                delete lstDataNamelist->takeItem(selected);
+                lstDataNamelist->setListIndex(-1);
+                lstDataNamelist->viewport()->update();
+            }
+        }
+        rs->Close();
+    }
+    cmdSelect->setEnabled(false);
+    sprInstrumentDef_Click(1, mChannelCount);
+}
+
+void frmConfig::cmdBack_Click() {
+    grid::SpreadGrid &g = *sprInstrumentDef;
+    if (g.CursorRow() > mChannelCount) return;
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    const int32_t row = g.CursorRow();
+    g.setRow(row);
+    g.setCol(2);
+    const QString name = g.Text();
+    if (!name.isEmpty()) lstDataNamelist->addItem(shownText(name));
+    lstDataNamelist->viewport()->update();
+    trap.run([&] { selectParameterEntry(0); });
+    g.setRow(row);
+    g.setAction(grid::ActionDeleteRow);
+    if (row != mChannelCount) {
+        for (int r = 1; r <= mChannelCount - 1; ++r) {
+            g.setRow(r);
+            g.setCol(1);
+            g.setText(r);
+        }
+    }
+    if (g.CursorRow() == mChannelCount) cmdBack->setEnabled(false);
+    --mChannelCount;
+}
+
+void frmConfig::lstDataNamelist_Click() {
+    mSelectedParameter = lstDataNamelist->list(lstDataNamelist->listIndex());
+    mSelectedParameterID = FindParameterID(mSelectedParameter);
+    cmdSelect->setEnabled(true);
+}
+
+void frmConfig::sprInstrumentDef_Click(int32_t col, int32_t row) {
+    Q_UNUSED(col);
+    cmdBack->setEnabled(row <= mChannelCount);
+    gConfigSaved = false;
+}
+
+void frmConfig::sprInstrumentDef_KeyPress() {
+    gConfigSaved = false;
+}
+
+void frmConfig::ReadCurInstrumentDef() {
+    grid::SpreadGrid &g = *sprInstrumentDef;
+    const int16_t n = vb::CInt(double(g.FilledRowCount()));
+    if (!gCurInstrument)
+        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+    gCurInstrument->setUsedChannel(n);
+    // Descriptions are not shown here; a channel keeps the one it was loaded
+    // with, so a save does not drop it.
+    const std::vector<ChannelDef> previous = gChannelDefs;
+    auto descriptionOf = [&](const QString &name) {
+        for (size_t k = 1; k < previous.size(); ++k)
+            if (previous[k].DataName == name || shownText(previous[k].DataName) == name)
+                return previous[k].Description;
+        return QString();
+    };
+    gChannelDefs.assign(size_t(n) + 1, ChannelDef{});
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    for (int i = 1; i <= n; ++i) {
+        ChannelDef &d = gChannelDefs[size_t(i)];
+        g.setRow(i);
+        g.setCol(1);
+        trap.run([&] { d.Channel = textInt16(g.Text()); });
+        g.setCol(2);
+        d.DataName = g.Text();
+        g.setCol(3);
+        const int k = g.ComboSelection();
+        if (k != -1) {
+            mRTUnit::gSelectedUnit = UnitDef{};
+            mRTUnit::GetUnitDef(d.DataName, int16_t(k + 1), mRTUnit::gSelectedUnit);
+            d.DataUnit = mRTUnit::gSelectedUnit.Unit;
+            d.UnitCF = mRTUnit::gSelectedUnit.UnitCF;
+            d.UnitFmt = mRTUnit::gSelectedUnit.UnitFmt;
+        }
+        // A stored unit that the catalogue cannot place (entered under another
+        // language) keeps its name rather than being erased by the next save.
+        if (d.DataUnit.isEmpty()) d.DataUnit = g.Text();
+        g.setCol(4);
+        d.YMax = ToSingle(g.Text());
+        g.setCol(5);
+        d.YMin = ToSingle(g.Text());
+        if (!d.DataName.isEmpty()) d.Description = descriptionOf(d.DataName);
+    }
+}

@@ -1,0 +1,111 @@
+// Screenshots of the configuration dialog's three tabs on a real X server, in
+// English and in Chinese, opened by the main window's Modify on the demo
+// instrument; saved under the build folder for a look.
+
+#include "forms/tabcontrol.h"
+#include "frmConfig.h"
+#include "frmOpen.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+#include "profile/settings.h"
+#include "scriptedresponder.h"
+#include "tempenv.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+class TstFrmConfigShots : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TempEnv>();
+        const QString demo = env->path(QStringLiteral("demo"));
+        QProcess db;
+        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
+                 {QStringLiteral("init"), demo, QStringLiteral("--demo")});
+        QVERIFY(db.waitForFinished(30000));
+        QCOMPARE(db.exitCode(), 0);
+        env->writeProfile(demo + QLatin1Char('/'));
+        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                              QStringLiteral("Name"), QStringLiteral("Demo Rig"));
+        QDir().mkpath(shots);
+    }
+
+    void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
+
+    void shot_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("suffix");
+        QTest::addRow("English") << 0 << "en";
+        QTest::addRow("Chinese") << 1 << "zh";
+    }
+    void shot() {
+        QFETCH(int, lang);
+        QFETCH(QString, suffix);
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        ScriptedResponder r;
+        frmOpen &w = frmOpen::get();
+        w.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QStringList saved;
+        QStringList tooNarrow;
+        // Modify, and the dialog's own filling, let the event loop run: wait
+        // until the dialog waits for the user in its modal loop.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
+                !frmConfig::get().isShownModal())
+                return;
+            poll.stop();
+            frmConfig &d = frmConfig::get();
+            if (!QTest::qWaitForWindowExposed(&d)) qWarning("dialog not exposed");
+            for (int tab = 0; tab < 3; ++tab) {
+                d.SSTab1->setActiveTab(tab);
+                QCoreApplication::processEvents();
+                const QString path = QDir(shots).filePath(
+                    QStringLiteral("frmConfig-%1-%2.png").arg(tab).arg(suffix));
+                if (d.grab().save(path)) saved << path;
+            }
+            // Every caption fits its control.
+            QList<QWidget *> captioned{d.Label1, d.Label2, d.Label3, d.Label4,
+                                       d.Label5, d.Label6, d.Label7};
+            for (QLabel *l : d.lblPort)
+                captioned << l;
+            for (QPushButton *b : {d.cmdSelect, d.cmdBack, d.cmdSave, d.cmdOk, d.cmdCancel})
+                captioned << b;
+            for (QWidget *c : captioned)
+                if (c->sizeHint().width() > c->width()) tooNarrow << c->objectName();
+            d.cmdCancel->click();
+        });
+        poll.start(10);
+        w.mnuModify_Click();
+        QCOMPARE(saved.size(), 3);
+        for (const QString &path : saved)
+            qInfo("saved %s", qPrintable(path));
+        QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join(QLatin1Char(' '))));
+        r.verifyDone();
+    }
+
+    void cleanup() {
+        frmConfig::unloadIfLoaded();
+        frmOpen::unloadIfLoaded();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mdMultiLang::gLangID = 0;
+    }
+};
+
+QTEST_MAIN(TstFrmConfigShots)
+#include "tst_frmconfig_shots.moc"

@@ -1,0 +1,143 @@
+// Screenshots of the single-parameter window on a real X server, with a
+// minute of sample data, in English and in Chinese, saved under the build
+// folder for a look.
+
+#include "../setup/setupfixture.h"
+#include "forms/controls.h"
+#include "forms/vb.h"
+#include "frmDisplay.h"
+#include "frmOpen.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+#include "scriptedresponder.h"
+#include "strip/stripchart.h"
+#include "tempenv.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <cmath>
+
+using namespace mMonitor;
+using namespace setuptest;
+using mdMultiLang::GetCaption;
+
+class TstFrmDisplayShots : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    QString folder;
+    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TempEnv>();
+        folder = env->path(QStringLiteral("inst"));
+        QDir().mkpath(folder);
+        env->writeProfile(folder + QLatin1Char('/'));
+        QVERIFY(QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"),
+                            QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"))));
+        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                              QStringLiteral("Name"), QStringLiteral("Rig 7"));
+        QDir().mkpath(shots);
+    }
+
+    void cleanupTestCase() { ResetSharedStateForTests(); }
+
+    void shot_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("file");
+        QTest::addRow("English") << 0 << false << "frmDisplay-en.png";
+        QTest::addRow("English settings") << 0 << true << "frmDisplay-settings-en.png";
+        QTest::addRow("Chinese") << 1 << false << "frmDisplay-zh.png";
+        QTest::addRow("Chinese settings") << 1 << true << "frmDisplay-settings-zh.png";
+    }
+    void shot() {
+        QFETCH(int, lang);
+        QFETCH(bool, settings);
+        QFETCH(QString, file);
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        ResetSharedStateForTests();
+        frmDisplay::resetFieldsForTests();
+
+        // The depth, date and time channels carry their names in the language
+        // in force, as that language's configuration would.
+        auto db = createMonitor(folder);
+        QVERIFY(db);
+        addInstrument(*db, 1, QStringLiteral("Rig 7"), QStringLiteral("R7"),
+                      QStringLiteral("Maker"), 6, 6, 1);
+        addChannels(*db, 1,
+                    {{GetCaption(QStringLiteral("DATE")), QVariant(), QVariant(), QVariant()},
+                     {GetCaption(QStringLiteral("TIME")), QVariant(), QVariant(), QVariant()},
+                     {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0},
+                     {GetCaption(QStringLiteral("MD")), QStringLiteral("m"), 5000, 0},
+                     {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0},
+                     {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 0}});
+        db->Execute(QStringLiteral("UPDATE Configration SET AllowedMax = 50, AllowedMin = 10 "
+                                   "WHERE \"Data Name\" = 'WOB'"));
+        addPort(*db, 1);
+        db.reset();
+
+        ScriptedResponder r;
+        frmOpen &main = frmOpen::get();
+        main.Show();
+        // The main window's own activation settles before the display shows.
+        QTRY_VERIFY(QApplication::activeWindow() == &main);
+        QCoreApplication::processEvents();
+        main.mnuSingle_Click();
+        frmDisplay &w = frmDisplay::get();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(QApplication::activeWindow() == &w);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.lstName->listCount(), 4);
+        QCOMPARE(w.lstName->list(0), QStringLiteral("WOB"));
+
+        // A minute of weight on bit wandering around 35 klb, then a real tick.
+        gChannelBuffers[4]->SetData(QStringLiteral("2456.75"));
+        gChannelBuffers[3]->SetData(QStringLiteral("38.6"));
+        const double now = vb::Now();
+        constexpr double second = 1.0 / 86400.0;
+        w.Strip1->ClearChart();
+        for (int i = 59; i >= 1; --i) {
+            const double t = now - i * second;
+            w.Strip1->AddPoint(1, t, 35 + 8 * std::sin(i / 6.0) + 2 * std::sin(i * 1.7));
+            w.Strip1->AddPoint(0, t, 50);
+            w.Strip1->AddPoint(2, t, 10);
+        }
+        w.DisplayTimer_Timer();
+        w.Strip1->setCursorTime(now - 20 * second);
+        if (settings) w.cmdSet->click();
+        QCoreApplication::processEvents();
+
+        const QString path = QDir(shots).filePath(file);
+        QVERIFY(w.grab().save(path));
+        qInfo("saved %s", qPrintable(path));
+
+        // Every caption fits its control.
+        for (QLabel *l : {w.lblParameterList, w.lblClock, w.lblDepth, w.lblInterval, w.lblPeriod,
+                          w.lblTrackingValue, w.Label1, w.lblValue, w.lblActivity, w.Label3,
+                          w.Label2, w.lblYmax, w.lblYmin})
+            QVERIFY2(l->sizeHint().width() <= l->width() + 1, qPrintable(l->text()));
+        for (QPushButton *b :
+             {w.cmdStartPause, w.cmdReturn, w.cmdSet, w.cmdApply, w.cmdSettingCancel})
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(),
+                     qPrintable(b->text()));
+        r.verifyDone();
+    }
+
+    void cleanup() {
+        frmDisplay::unloadIfLoaded();
+        frmOpen::unloadIfLoaded();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mdMultiLang::gLangID = 0;
+    }
+};
+
+QTEST_MAIN(TstFrmDisplayShots)
+#include "tst_frmdisplay_shots.moc"

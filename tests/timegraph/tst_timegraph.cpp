@@ -1,0 +1,767 @@
+// The time graph in-process: tracks per host item, display periods, Start and
+// Pause, the display tick, cursor read-outs, layout and scrolling, the record
+// file and the printout.
+
+#include "../setup/setupfixture.h"
+#include "cData.h"
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/timer.h"
+#include "forms/vb.h"
+#include "frmComm.h"
+#include "frmOpen.h"
+#include "frmTimeGraph.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+#include "scriptedresponder.h"
+#include "strip/numled.h"
+#include "strip/stripchart.h"
+#include "timegraphfixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace mMonitor;
+using mdMultiLang::GetCaption;
+using tgtest::ChannelSpec;
+
+namespace {
+
+constexpr double Day = 86400.0;
+
+QString runTool(const QString &tool, const QStringList &args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf) {
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfText(const QString &pdf) {
+    return runTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+// The three host items after one date/time channel.
+void threeItems() {
+    tgtest::buildChannels({{QStringLiteral("Time"), QString(), 0, 0},
+                           {QStringLiteral("ROP"), QStringLiteral("ft/h"), 200, 0},
+                           {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 5},
+                           {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 500}});
+}
+
+// Loaded and shown, with the display cycle paused so a test adds points alone.
+frmTimeGraph &openPaused() {
+    frmTimeGraph &w = frmTimeGraph::get();
+    w.Show();
+    w.DisplayTimer->setEnabled(false);
+    return w;
+}
+
+} // namespace
+
+class TstTimeGraph : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    std::unique_ptr<ScriptedResponder> r;
+
+    void setLanguage(int lang) {
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+    }
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TempEnv>();
+        QVERIFY(tgtest::makeDemoInstall(*env));
+        setLanguage(0);
+    }
+
+    void init() {
+        r = std::make_unique<ScriptedResponder>();
+        threeItems();
+    }
+
+    void cleanup() {
+        frmTimeGraph::unloadIfLoaded();
+        frmOpen::unloadIfLoaded();
+        frmComm::unloadIfLoaded();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
+                forms::Unload(*form);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        r->verifyDone();
+        r.reset();
+        frmTimeGraph::ResetForTests();
+        ResetSharedStateForTests();
+        setLanguage(0);
+    }
+
+    // ---- set-up ------------------------------------------------------------
+
+    void tracksFollowHostItemsAfterDateTimeChannels() {
+        frmTimeGraph &w = frmTimeGraph::get();
+        strip::StripChart &c = *w.Strip1;
+        QCOMPARE(c.TrackCount(), 3);
+        QCOMPARE(c.ChannelCount(), 3);
+        QCOMPARE(c.TitleCount(), 4);
+        QVERIFY(c.columnLayout());
+        QCOMPARE(c.PointsPerChannel(), 28800);
+        QCOMPARE(c.ShortTimeFormat(), QStringLiteral("%I"));
+        c.setCurrentTitle(0);
+        QCOMPARE(c.Caption(), QStringLiteral("Time"));
+        const QStringList titles = {"ROP(ft/h)", "WOB(klb)", "SPP(psi)"};
+        for (int i = 1; i <= 3; ++i) {
+            c.setCurrentTitle(int16_t(i));
+            QCOMPARE(c.Caption(), titles[i - 1]);
+            QCOMPARE(c.TitleX(), float((i - 0.6) * 0.91 / 3 + 0.09));
+        }
+        // Track 0's top is the period list's 4800; the others keep their channel's range.
+        const double max[] = {4800, 60, 5000}, min[] = {0, 5, 500};
+        for (int i = 0; i < 3; ++i) {
+            c.setCurrentTrack(int16_t(i));
+            QCOMPARE(c.TrackMax(), max[i]);
+            QCOMPARE(c.TrackMin(), min[i]);
+            QCOMPARE(c.TrackStyleD(), int16_t(2));
+            QCOMPARE(c.PointCount(int16_t(i)), 1); // the point added at load
+        }
+        QCOMPARE(w.lblValue.size(), size_t(3));
+        for (QLabel *l : w.lblValue)
+            QVERIFY(!l->isHidden());
+        QCOMPARE(w.HelpContextID, int(gTimeGraphFormHelpID));
+    }
+
+    void noHostItemsGivesNoTracks() {
+        tgtest::buildChannels(
+            {{QStringLiteral("DATE"), QString()}, {QStringLiteral("time"), QString()}});
+        QCOMPARE(gDataArrayUpbound, int16_t(0));
+        frmTimeGraph &w = openPaused();
+        QCOMPARE(w.Strip1->TrackCount(), 0);
+        QCOMPARE(w.Strip1->TitleCount(), 1);
+        QCOMPARE(w.lblValue.size(), size_t(1));
+        w.DisplayTimer_Timer();
+        w.Strip1->setCursorTime(vb::Now());
+        QCOMPARE(w.Strip1->ChannelCount(), 0);
+    }
+
+    void displayInterval_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("timerMs");
+        QTest::addColumn<double>("period");
+        QTest::addRow("2 s") << 2 << 2000 << 2 / Day;
+        QTest::addRow("0 runs every second, period 0") << 0 << 1000 << 0.0;
+        QTest::addRow("65 s") << 65 << 65000 << 65 / Day;
+        QTest::addRow("negative runs like 0") << -3 << 1000 << 0.0;
+    }
+    void displayInterval() {
+        QFETCH(int, interval);
+        QFETCH(int, timerMs);
+        QFETCH(double, period);
+        gDisplayInterval = int16_t(interval);
+        frmTimeGraph &w = frmTimeGraph::get();
+        QVERIFY(w.DisplayTimer->enabled());
+        QCOMPARE(w.DisplayTimer->interval(), timerMs);
+        QVERIFY(w.ClockTimer->enabled());
+        for (int i = 0; i < 3; ++i) {
+            w.Strip1->setCurrentChannel(int16_t(i));
+            QCOMPARE(w.Strip1->ChannelSamplePeriod(), period);
+        }
+    }
+
+    void timerAddsPointsAndRunsClock() {
+        gDisplayInterval = 1;
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        tgtest::receive(2, QStringLiteral("42"));
+        const int before = w.Strip1->PointCount(0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Strip1->PointCount(0) >= before + 2, 6000);
+        QCOMPARE(w.Strip1->PointValue(0, w.Strip1->PointCount(0) - 1), 42.0);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(w.clock1->Text())
+                    .hasMatch());
+    }
+
+    // ---- display periods -----------------------------------------------------
+
+    void periods_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<double>("spanSeconds");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QString>("format");
+        QTest::addRow("60 sec") << 0 << "60 sec" << 60.0 << 5 << 1 << "%I:%M%S%p";
+        QTest::addRow("10 min shows 15") << 1 << "10 min" << 900.0 << 15 << 5 << "%I:%M%p";
+        QTest::addRow("30 min") << 2 << "30 min" << 1800.0 << 40 << 1 << "%I:%M%p";
+        QTest::addRow("1 hour") << 3 << "1 hour" << 3600.0 << 10 << 1 << "%I:%M%p";
+        QTest::addRow("2 hours") << 4 << "2 hours" << 7200.0 << 10 << 1 << "%I:%M%p";
+        QTest::addRow("8 hours") << 5 << "8 hours" << 28800.0 << 10 << 1 << "%I:%M%p";
+    }
+    void periods() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(double, spanSeconds);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(QString, format);
+        // Captions stay English whatever the language.
+        setLanguage(1);
+        frmTimeGraph &w = openPaused();
+        QCOMPARE(w.cboPeriod->listCount(), 6);
+        QCOMPARE(w.cboPeriod->listIndex(), 0);
+        strip::StripChart &c = *w.Strip1;
+        // A period change brings track 0's top back to 4800 whatever was set.
+        c.setCurrentTrack(0);
+        c.setTrackMax(123);
+        w.cboPeriod->setListIndex(index == 0 ? 1 : 0);
+        c.setCurrentTrack(0);
+        c.setTrackMax(123);
+        w.cboPeriod->setListIndex(index);
+        QCOMPARE(w.cboPeriod->list(index), caption);
+        QVERIFY(qAbs(c.TimeSpan() - spanSeconds / Day) < 1e-12);
+        QCOMPARE(int(c.MajorDivisions()), major);
+        QCOMPARE(int(c.MinorDivisions()), minor);
+        QCOMPARE(c.TimeLabelFormat(), format);
+        c.setCurrentTrack(0);
+        QCOMPARE(c.TrackMax(), 4800.0);
+    }
+
+    // ---- Start / Pause -------------------------------------------------------
+
+    void startPauseAndActivation() {
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Pause"));
+        QVERIFY(w.DisplayTimer->enabled());
+        QVERIFY(!gStarted);
+
+        w.cmdStartPause->click();
+        QVERIFY(!w.DisplayTimer->enabled());
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("Start"));
+        QVERIFY(w.ClockTimer->enabled());
+        QVERIFY(!gStarted); // only Start sets it
+
+        // Activation puts "&Pause" back while the cycle stays stopped.
+        w.runActivate();
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Pause"));
+        QVERIFY(!w.DisplayTimer->enabled());
+
+        w.cmdStartPause->click();
+        QVERIFY(w.DisplayTimer->enabled());
+        QVERIFY(gStarted);
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("Pause"));
+
+        // Pause leaves the flag set.
+        w.cmdStartPause->click();
+        QVERIFY(gStarted);
+    }
+
+    void hiddenCommandsStayHidden() {
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        w.runActivate();
+        QVERIFY(w.cmdDataOut->isHidden());
+        QVERIFY(w.cmdHookload->isHidden());
+        w.cmdHookload_Click(); // does nothing
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+    }
+
+    // ---- display tick ----------------------------------------------------------
+
+    void tickPlotsLiveItems() {
+        tgtest::buildChannels({{QStringLiteral("TIME"), QString()},
+                               {QStringLiteral("ROP"), QStringLiteral("ft/h")},
+                               {QStringLiteral("Gas"), QStringLiteral("%")},
+                               {QStringLiteral("Bit MD"), QStringLiteral("ft")},
+                               {QStringLiteral("Flow"), QStringLiteral("gpm")}});
+        gDepthIndex = 4;
+        frmTimeGraph &w = openPaused();
+        strip::StripChart &c = *w.Strip1;
+        // Before the first accepted line every item is empty text: track 0
+        // plots 0 and the others repeat the track before them.
+        QCOMPARE(c.PointValue(0, 0), 0.0);
+
+        tgtest::receive(1, QStringLiteral("12:30:15"));
+        tgtest::receive(2, QStringLiteral("10.5"));
+        tgtest::receive(3, QStringLiteral("abc"));
+        tgtest::receive(4, QStringLiteral("1234.5"));
+        tgtest::receive(5, QStringLiteral("-7"));
+        const double before = vb::Now();
+        w.DisplayTimer_Timer();
+        const double after = vb::Now();
+        const double expected[] = {10.5, 10.5, 1234.5, -7};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(c.PointCount(int16_t(i)), 2);
+            QCOMPARE(c.PointValue(int16_t(i), 1), expected[i]);
+            const double t = c.PointTime(int16_t(i), 1);
+            QVERIFY(t >= before && t <= after);
+            c.setCurrentChannel(int16_t(i));
+            QCOMPARE(c.ChannelStartTime(), t);
+        }
+        // The depth read-out shows the depth channel's text as received.
+        QCOMPARE(w.numDepth->Text(), QStringLiteral("1234.5"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(w.clock1->Text())
+                    .hasMatch());
+
+        // Without a depth channel the read-out keeps what it showed.
+        gDepthIndex = 0;
+        tgtest::receive(4, QStringLiteral("99"));
+        w.DisplayTimer_Timer();
+        QCOMPARE(w.numDepth->Text(), QStringLiteral("1234.5"));
+        QCOMPARE(c.PointValue(2, 2), 99.0);
+    }
+
+    void moreHostItemsAfterSetUpDoNoHarm() {
+        frmTimeGraph &w = openPaused();
+        // A new OK in the main window with more items while the graph is open.
+        tgtest::buildChannels({{QStringLiteral("A"), QString()},
+                               {QStringLiteral("B"), QString()},
+                               {QStringLiteral("C"), QString()},
+                               {QStringLiteral("D"), QString()},
+                               {QStringLiteral("E"), QString()}});
+        for (int k = 1; k <= 5; ++k)
+            tgtest::receive(k, QString::number(k));
+        w.DisplayTimer_Timer();
+        w.Strip1->setCursorTime(vb::Now());
+        QCOMPARE(w.Strip1->ChannelCount(), 3);
+        QCOMPARE(w.Strip1->PointValue(2, w.Strip1->PointCount(2) - 1), 3.0);
+        QCOMPARE(w.lblValue.size(), size_t(3));
+        QCOMPARE(w.lblValue[2]->text(), QStringLiteral("3.00"));
+    }
+
+    // ---- chart events ----------------------------------------------------------
+
+    void cursorReadouts() {
+        frmTimeGraph &w = openPaused();
+        strip::StripChart &c = *w.Strip1;
+        const double t0 = vb::Now();
+        const double values[3][2] = {{1.5, 12.346}, {-2, 0}, {4800, 0.004}};
+        for (int i = 0; i < 3; ++i) {
+            c.AddPoint(int16_t(i), t0 + 1 / Day, values[i][0]);
+            c.AddPoint(int16_t(i), t0 + 3 / Day, values[i][1]);
+        }
+        c.setCursorTime(t0 + 1.2 / Day);
+        QCOMPARE(w.lblValue[0]->text(), QStringLiteral("1.50"));
+        QCOMPARE(w.lblValue[1]->text(), QStringLiteral("-2.00"));
+        QCOMPARE(w.lblValue[2]->text(), QStringLiteral("4800.00"));
+        c.setCursorTime(t0 + 2.9 / Day);
+        QCOMPARE(w.lblValue[0]->text(), QStringLiteral("12.35"));
+        QCOMPARE(w.lblValue[1]->text(), QStringLiteral("0.00"));
+        QCOMPARE(w.lblValue[2]->text(), QStringLiteral("0.00"));
+
+        // A left click on the chart moves the cursor and updates them too.
+        w.lblValue[0]->setText(QString());
+        QTest::mouseClick(&c, Qt::LeftButton, {}, c.plotRect().center().toPoint());
+        QVERIFY(!w.lblValue[0]->text().isEmpty());
+    }
+
+    // ---- layout ----------------------------------------------------------------
+
+    void layoutOnResize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("design") << QSize(800, 560);
+        QTest::addRow("wide") << QSize(1100, 640);
+        QTest::addRow("small") << QSize(600, 400);
+    }
+    void layoutOnResize() {
+        QFETCH(QSize, size);
+        frmTimeGraph &w = openPaused();
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        QTRY_COMPARE(frmTimeGraph::twipsRect(w.Picture1).width(), size.width() * 15);
+        const int W = size.width() * 15, H = size.height() * 15;
+        auto rect = [](QWidget *x) { return frmTimeGraph::twipsRect(x); };
+        QCOMPARE(rect(w.Picture1), QRect(0, 0, W, H));
+        QCOMPARE(rect(w.picRight), QRect(0, 1215, W, H - 1915));
+        QCOMPARE(rect(w.Picture2), QRect(0, 0, W, H - 1915));
+        QCOMPARE(rect(w.Strip1), QRect(0, 0, W, H - 1915 - 500));
+        for (QPushButton *b : {w.cmdPrint, w.cmdStartPause, w.cmdReturn})
+            QCOMPARE(rect(b).top(), H - rect(b).height() - 200);
+        QCOMPARE(rect(w.cmdReturn).left(), W - 300 - rect(w.cmdReturn).width());
+        QCOMPARE(rect(w.cmdStartPause).right() + 1 + 250, rect(w.cmdReturn).left());
+        QCOMPARE(rect(w.Frame2).right() + 1, W - 100);
+        QCOMPARE(rect(w.Frame1).right() + 1 + 120, rect(w.Frame2).left());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rect(w.lblValue[size_t(i)]).left(), (i + 1) * W / 4);
+            QCOMPARE(rect(w.lblValue[size_t(i)]).top(), H - 1915 - 500 + 20);
+        }
+        // The canvas fills the viewport: no scroll bar.
+        QVERIFY(w.hsbRight->isHidden());
+        QVERIFY(w.vsbRight->isHidden());
+        QVERIFY(w.picCorner->isHidden());
+    }
+
+    void tinyWindowKeepsViewport() {
+        frmTimeGraph &w = openPaused();
+        const QRect viewport = frmTimeGraph::twipsRect(w.picRight);
+        // 1905 twips high: the viewport keeps its place and size.
+        w.resize(600, 127);
+        QTRY_COMPARE(frmTimeGraph::twipsRect(w.Picture1).height(), 127 * 15);
+        QCOMPARE(frmTimeGraph::twipsRect(w.picRight), viewport);
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).width(), 600 * 15);
+        // Sizes that would go negative do not bring the window down.
+        w.resize(1, 1);
+        QTRY_COMPARE(frmTimeGraph::twipsRect(w.Picture1).width(), 15);
+        QVERIFY(frmTimeGraph::twipsRect(w.Strip1).height() >= 0);
+        QVERIFY(frmTimeGraph::twipsRect(w.cmdReturn).left() < 0);
+    }
+
+    void canvasWidthForTracks_data() {
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<int>("canvas");
+        QTest::addRow("3 fit the design width") << 3 << 12000;
+        QTest::addRow("25 widen it") << 25 << 25 * 1300;
+        QTest::addRow("26 keep it") << 26 << 12000;
+    }
+    void canvasWidthForTracks() {
+        QFETCH(int, tracks);
+        QFETCH(int, canvas);
+        QList<ChannelSpec> specs;
+        for (int i = 1; i <= tracks; ++i)
+            specs.append({QStringLiteral("P%1").arg(i), QStringLiteral("u")});
+        tgtest::buildChannels(specs);
+        frmTimeGraph &w = frmTimeGraph::get();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).width(), canvas);
+        QCOMPARE(frmTimeGraph::twipsRect(w.Strip1).width(), canvas);
+        QCOMPARE(w.lblValue.size(), size_t(tracks));
+        // A wider canvas than the viewport gets the horizontal bar at load.
+        QCOMPARE(w.hsbRight->isHidden(), canvas <= 12000);
+        // The period list arranges the bars a second time, on the first decision.
+        if (canvas > 12000)
+            QCOMPARE(w.hsbRight->maximum(), canvas - (12000 - frmTimeGraph::vsbWidth()));
+        // Shown, the window gives the canvas its own width.
+        w.Show();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).width(), w.width() * 15);
+    }
+
+    void scrollBarsFollowTheCanvas() {
+        frmTimeGraph &w = openPaused();
+        const QRect viewport = frmTimeGraph::twipsRect(w.picRight);
+        QVERIFY(w.hsbRight->isHidden());
+
+        // A canvas as tall as the viewport (to the pixel), and wider.
+        w.Picture2->setGeometry(0, 0, 2000, viewport.height() / 15);
+        w.ArrangeScrollBars();
+        QCOMPARE(frmTimeGraph::hsbHeight(), int16_t(240));
+        QCOMPARE(frmTimeGraph::vsbWidth(), int16_t(0)); // judged on the previous horizontal bar
+        QVERIFY(!w.hsbRight->isHidden());
+        QVERIFY(!w.vsbRight->isHidden()); // the horizontal bar takes height from it
+        QVERIFY(w.picCorner->isHidden());
+        QCOMPARE(frmTimeGraph::twipsRect(w.hsbRight),
+                 QRect(0, viewport.height() - 240, viewport.width(), 240));
+        QCOMPARE(w.hsbRight->maximum(), 30000 - viewport.width());
+
+        w.ArrangeScrollBars();
+        QCOMPARE(frmTimeGraph::vsbWidth(), int16_t(240));
+        QVERIFY(!w.picCorner->isHidden());
+        QCOMPARE(frmTimeGraph::twipsRect(w.picCorner),
+                 QRect(viewport.width() - 240, viewport.height() - 240, 240, 240));
+        QCOMPARE(frmTimeGraph::twipsRect(w.vsbRight),
+                 QRect(viewport.width() - 240, 0, 240, viewport.height() - 240));
+        QCOMPARE(w.vsbRight->maximum(),
+                 frmTimeGraph::twipsRect(w.Picture2).height() - (viewport.height() - 240));
+
+        // Scrolling moves the canvas; an arrangement brings it back, the bar stays.
+        w.hsbRight->setValue(300);
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).left(), -300);
+        w.vsbRight->setValue(120);
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).top(), -120);
+        w.ArrangeScrollBars();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Picture2).topLeft(), QPoint(0, 0));
+        QCOMPARE(w.hsbRight->value(), 300);
+
+        // The bar decisions outlive the window.
+        w.cmdReturn_Click();
+        QCOMPARE(frmTimeGraph::hsbHeight(), int16_t(240));
+    }
+
+    void smallCanvasLeavesChartAlone() {
+        frmTimeGraph &w = openPaused();
+        const QRect chart = frmTimeGraph::twipsRect(w.Strip1);
+        w.Picture2->setGeometry(0, 0, 700, 66); // 990 twips high
+        w.Picture2_Resize();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Strip1), chart);
+        w.Picture2->setGeometry(0, 0, 80, 300); // 1200 twips wide
+        w.Picture2_Resize();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Strip1), chart);
+        w.Picture2->setGeometry(0, 0, 700, 300);
+        w.Picture2_Resize();
+        QCOMPARE(frmTimeGraph::twipsRect(w.Strip1), QRect(0, 0, 10500, 4500 - 600));
+        QCOMPARE(frmTimeGraph::twipsRect(w.lblValue[2]).top(), 4500 - 600 + 20);
+    }
+
+    // ---- Close -------------------------------------------------------------------
+
+    void closeShowsMainWindow_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addRow("Close button") << false;
+        QTest::addRow("window's close box") << true;
+    }
+    void closeShowsMainWindow() {
+        QFETCH(bool, closeBox);
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        if (closeBox)
+            w.close();
+        else
+            w.cmdReturn->click();
+        QVERIFY(!frmTimeGraph::isLoaded());
+        QVERIFY(frmOpen::isLoaded());
+        QVERIFY(frmOpen::get().isVisible());
+        // The next showing loads afresh.
+        threeItems();
+        frmTimeGraph &again = frmTimeGraph::get();
+        QVERIFY(&again != &w);
+        QCOMPARE(again.cboPeriod->listIndex(), 0);
+    }
+
+    // Multiple Tracking in the main window opens the graph over the chosen
+    // instrument's items; its Close brings the main window back.
+    void multipleTrackingFromMainWindow() {
+        setuptest::Pty pty;
+        QVERIFY(pty.isValid());
+        pty.mapAsCom1();
+        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                              QStringLiteral("Name"), QStringLiteral("Demo Rig"));
+        frmOpen &main = frmOpen::get();
+        main.Show();
+        QVERIFY(main.mnuMultiple->isEnabled());
+        // As a user would: the main window's own activation has settled
+        // before the command (a late one reloads the instrument).
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&main));
+        QCoreApplication::processEvents();
+        main.mnuMultiple->trigger();
+        QVERIFY(frmTimeGraph::isLoaded());
+        frmTimeGraph &w = frmTimeGraph::get();
+        QVERIFY(w.isVisible());
+        QVERIFY(!main.isVisible());
+        QVERIFY(gStarted);
+        // DATE and TIME come first: seven items, titled from buffers 3..9.
+        QCOMPARE(gDateTimeCount, int16_t(2));
+        QCOMPARE(w.Strip1->TrackCount(), 7);
+        w.Strip1->setCurrentTitle(1);
+        QCOMPARE(w.Strip1->Caption(), QStringLiteral("Depth(m)"));
+        w.Strip1->setCurrentTitle(7);
+        QCOMPARE(w.Strip1->Caption(), QStringLiteral("Flow In(gpm)"));
+        w.cmdReturn->click();
+        QVERIFY(!frmTimeGraph::isLoaded());
+        QVERIFY(main.isVisible());
+    }
+
+    // ---- record file -------------------------------------------------------------
+
+    void recordHeaderLine() {
+        QCOMPARE(frmTimeGraph::RecordHeader(),
+                 QStringLiteral("No.           Time          Bit MD        HookLoad      RPM    "
+                                "       Mud Flow      Pi            Torque"));
+    }
+
+    void recordHeaderZones_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addRow("Chinese") << 1;
+        QTest::addRow("Russian") << 2; // a 14- and a 15-character item
+        QTest::addRow("Spanish") << 3;
+    }
+    void recordHeaderZones() {
+        QFETCH(int, lang);
+        setLanguage(lang);
+        const QStringList items = {QStringLiteral("No."),
+                                   GetCaption(QStringLiteral("Time")),
+                                   GetCaption(QStringLiteral("Bit MD")),
+                                   GetCaption(QStringLiteral("HookLoad")),
+                                   GetCaption(QStringLiteral("RPM")),
+                                   GetCaption(QStringLiteral("Mud Flow")),
+                                   GetCaption(QStringLiteral("Pi")),
+                                   GetCaption(QStringLiteral("Torque"))};
+        QVERIFY(items[1] != QStringLiteral("Time"));
+        const QString line = frmTimeGraph::RecordHeader();
+        qsizetype column = 1, end = 0;
+        for (const QString &item : items) {
+            if (end > 0) {
+                column = 1;
+                while (column <= end)
+                    column += 14;
+            }
+            QCOMPARE(line.mid(column - 1, item.size()), item);
+            QVERIFY(line.mid(end, column - 1 - end).trimmed().isEmpty());
+            end = column - 1 + item.size();
+        }
+        QCOMPARE(line.size(), end);
+    }
+
+    void recordStartStop() {
+        frmTimeGraph &w = openPaused();
+        const QString file = env->path(QStringLiteral("rec.txt"));
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older file of that name\r\nsecond line\r\n");
+        }
+        r->expectInputBox(QStringLiteral("File Name:"), file);
+        w.cmdDataOut_Click();
+        r->verifyDone();
+        QVERIFY(w.recording());
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Stop Recording Data"));
+        QVERIFY(w.recordFile().endsWith(QStringLiteral("\\Record1")));
+        const QString folder = w.recordFile().chopped(8);
+        QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/libqorRTStrDll.so")),
+                 qPrintable(folder));
+        const int16_t fileNo = w.recordFileNo();
+        QVERIFY(frmTimeGraph::recordFileOpen(fileNo));
+        // The header is on disk while the recording runs.
+        const QByteArray header = frmTimeGraph::RecordHeader().toUtf8() + "\r\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), header);
+        }
+        w.cmdDataOut_Click();
+        QVERIFY(!w.recording());
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+        QVERIFY(!frmTimeGraph::recordFileOpen(fileNo));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), header);
+
+        // The next proposal counts on, whatever name was typed.
+        r->expectInputBox(QStringLiteral("File Name:"), std::nullopt);
+        w.cmdDataOut_Click();
+        QCOMPARE(w.recordFile(), folder + QStringLiteral("\\Record2"));
+        QVERIFY(!w.recording());
+        QCOMPARE(w.recordSeq(), int16_t(2));
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+    }
+
+    void recordFileThatCannotBeCreated() {
+        frmTimeGraph &w = openPaused();
+        const QString bad = env->path(QStringLiteral("no-such-folder/rec.txt"));
+        r->expectInputBox(QStringLiteral("File Name:"), bad);
+        r->expectMsgBox(QStringLiteral("No such file or directory"));
+        w.cmdDataOut_Click();
+        r->verifyDone();
+        // Still recording as far as the window knows; the next press stops.
+        QVERIFY(w.recording());
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Stop Recording Data"));
+        QVERIFY(!frmTimeGraph::recordFileOpen(w.recordFileNo()));
+        w.cmdDataOut_Click();
+        QVERIFY(!w.recording());
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+    }
+
+    void recordFileOutlivesTheWindow() {
+        frmTimeGraph &w = openPaused();
+        const QString first = env->path(QStringLiteral("first.txt"));
+        r->expectInputBox(QStringLiteral("File Name:"), first);
+        w.cmdDataOut_Click();
+        const int16_t firstNo = w.recordFileNo();
+        w.cmdReturn_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        threeItems();
+        frmTimeGraph &again = openPaused();
+        QVERIFY(!again.recording());
+        QCOMPARE(again.recordSeq(), int16_t(0));
+        QCOMPARE(again.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+        QVERIFY(frmTimeGraph::recordFileOpen(firstNo));
+        r->expectInputBox(QStringLiteral("File Name:"), env->path(QStringLiteral("second.txt")));
+        again.cmdDataOut_Click();
+        QVERIFY(again.recordFile().endsWith(QStringLiteral("\\Record1")));
+        QVERIFY(again.recordFileNo() != firstNo);
+        QVERIFY(frmTimeGraph::recordFileOpen(firstNo));
+        // Activation shows Start whatever the state; the next press still stops.
+        again.runActivate();
+        QCOMPARE(again.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+        again.cmdDataOut_Click();
+        QVERIFY(!again.recording());
+        QVERIFY(!frmTimeGraph::recordFileOpen(again.recordFileNo()));
+    }
+
+    // ---- printout ----------------------------------------------------------------
+
+    void printsOnePage_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<bool>("cancel");
+        QTest::addRow("English") << 0 << false;
+        QTest::addRow("Chinese") << 1 << false;
+        QTest::addRow("Cancel still prints") << 0 << true;
+    }
+    void printsOnePage() {
+        QFETCH(int, lang);
+        QFETCH(bool, cancel);
+        setLanguage(lang);
+        frmTimeGraph &w = openPaused();
+        const QString pdf = env->path(QStringLiteral("graph-%1.pdf").arg(QTest::currentDataTag()));
+        QFile::remove(pdf);
+        if (cancel) {
+            dialogs::Printer().setOutputFormat(QPrinter::PdfFormat);
+            dialogs::Printer().setOutputFileName(pdf);
+            r->expectPrinterCancel();
+        } else {
+            r->expectPrinter(pdf);
+        }
+        w.cmdPrint->click();
+        r->verifyDone();
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(pdfPages(pdf), 1);
+        // Compatibility forms (such as the Kangxi radicals some fonts map to) compare equal.
+        const QString text = pdfText(pdf).normalized(QString::NormalizationForm_KC);
+        const QString footer = GetCaption(QStringLiteral("Printed on ")) +
+                               vb::Format(QDateTime::currentDateTime(), QStringLiteral("ddddd")) +
+                               GetCaption(QStringLiteral(" using Ovix")) + QChar(169) +
+                               GetCaption(QStringLiteral("Ovix monitoring"));
+        QVERIFY2(text.contains(footer.normalized(QString::NormalizationForm_KC)), qPrintable(text));
+        for (const char *title : {"ROP(ft/h)", "WOB(klb)", "SPP(psi)"})
+            QVERIFY2(text.contains(QLatin1String(title)), qPrintable(text));
+    }
+
+    void footerStartsAtWholeInches() {
+        frmTimeGraph &w = openPaused();
+        QPrinter &printer = dialogs::Printer();
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        const QString pdf = env->path(QStringLiteral("letter.pdf"));
+        r->expectPrinter(pdf);
+        w.cmdPrint_Click();
+        printer.setFullPage(false);
+        const QString html = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        const auto m = QRegularExpression(
+                           QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Printed<"))
+                           .match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(html));
+        // 8.5 inches give W = 8: the footer starts 2 inches from the left,
+        // and 0.91 x 11 inches from the top.
+        QVERIFY2(qAbs(m.captured(1).toDouble() - 2.0 * 72) < 1.5, qPrintable(m.captured(1)));
+        QVERIFY2(qAbs(m.captured(2).toDouble() - 10.01 * 72) < 4, qPrintable(m.captured(2)));
+    }
+
+    void printFailureIsReported() {
+        frmTimeGraph &w = openPaused();
+        r->expectPrinter(env->path(QStringLiteral("no-such-folder/graph.pdf")));
+        r->expectMsgBox(QStringLiteral("The graph could not be printed."));
+        w.cmdPrint->click();
+        r->verifyDone();
+        QVERIFY(frmTimeGraph::isLoaded());
+    }
+};
+
+QTEST_MAIN(TstTimeGraph)
+#include "tst_timegraph.moc"

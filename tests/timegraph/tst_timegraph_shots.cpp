@@ -1,0 +1,113 @@
+// Screenshots of the time graph with a drilling hour of sample data on a real
+// X server, in English and in Chinese, saved under the build folder.
+
+#include "forms/timer.h"
+#include "forms/vb.h"
+#include "frmOpen.h"
+#include "frmTimeGraph.h"
+#include "mMonitor.h"
+#include "mdMultiLang.h"
+#include "scriptedresponder.h"
+#include "strip/numled.h"
+#include "strip/stripchart.h"
+#include "timegraphfixture.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <cmath>
+
+class TstTimeGraphShots : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TempEnv>();
+        QVERIFY(tgtest::makeDemoInstall(*env));
+        QDir().mkpath(shots);
+    }
+
+    void shot_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("file");
+        QTest::addRow("English") << 0 << "frmTimeGraph-en.png";
+        QTest::addRow("Chinese") << 1 << "frmTimeGraph-zh.png";
+    }
+    void shot() {
+        QFETCH(int, lang);
+        QFETCH(QString, file);
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        ScriptedResponder r;
+        tgtest::buildChannels({{QStringLiteral("DATE"), QString()},
+                               {QStringLiteral("TIME"), QString()},
+                               {QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+                               {QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 0},
+                               {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0},
+                               {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0},
+                               {QStringLiteral("Torque"), QStringLiteral("ft-lb"), 30000, 0},
+                               {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 0}});
+        mMonitor::gDepthIndex = 3;
+        tgtest::receive(3, QStringLiteral("2513.42"));
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.DisplayTimer->setEnabled(false);
+        w.DisplayTimer_Timer();
+
+        // A minute of drilling, one point a second.
+        strip::StripChart &c = *w.Strip1;
+        c.ClearChart();
+        const double now = vb::Now();
+        for (int s = 0; s <= 60; ++s) {
+            const double t = now - (60 - s) / 86400.0;
+            const double x = s / 60.0;
+            const double v[] = {2513.0 + 0.4 * x,
+                                250 + 30 * std::sin(s / 6.0),
+                                25 + 8 * std::sin(s / 9.0),
+                                120 + 10 * std::cos(s / 7.0),
+                                14000 + 3000 * std::sin(s / 5.0),
+                                3200 + 150 * std::cos(s / 4.0)};
+            for (int i = 0; i < 6; ++i)
+                c.AddPoint(int16_t(i), t, v[i]);
+        }
+        c.setCursorTime(now - 20 / 86400.0);
+        c.Redraw();
+        QCoreApplication::processEvents();
+
+        const QString path = QDir(shots).filePath(file);
+        QVERIFY(w.grab().save(path));
+        qInfo("saved %s", qPrintable(path));
+        QCOMPARE(w.windowTitle(), mdMultiLang::GetCaption(QStringLiteral("Time-based Tracking ")));
+        for (QLabel *l : {w.Label1, w.Label4})
+            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
+        for (QPushButton *b : {w.cmdPrint, w.cmdStartPause, w.cmdReturn})
+            QVERIFY2(b->sizeHint().width() <= b->width() + 4, qPrintable(b->text()));
+
+        // The printout of the same graph, kept beside the screenshots.
+        const QString pdf = QDir(shots).filePath(file.chopped(4) + QStringLiteral("-print.pdf"));
+        QFile::remove(pdf);
+        r.expectPrinter(pdf);
+        w.cmdPrint_Click();
+        QVERIFY(QFileInfo::exists(pdf));
+        r.verifyDone();
+    }
+
+    void cleanup() {
+        frmTimeGraph::unloadIfLoaded();
+        frmOpen::unloadIfLoaded();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frmTimeGraph::ResetForTests();
+        mMonitor::ResetSharedStateForTests();
+        mdMultiLang::gLangID = 0;
+    }
+};
+
+QTEST_MAIN(TstTimeGraphShots)
+#include "tst_timegraph_shots.moc"
