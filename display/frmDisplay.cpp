@@ -7,7 +7,7 @@
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "frmPortSetup.h"
-#include "laterWindows.h"
+#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "strip/numled.h"
@@ -634,7 +634,7 @@ void frmDisplay::cmdPort_Click() {
 }
 
 void frmDisplay::Command1_Click() {
-    laterWindows::ShowTimeGraph();
+    windowDoors::ShowTimeGraph();
 }
 
 // ---------------------------------------------------------------------------

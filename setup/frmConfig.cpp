@@ -10,7 +10,7 @@
 #include "forms/tabcontrol.h"
 #include "forms/vb.h"
 #include "grid/spreadgrid.h"
-#include "laterWindows.h"
+#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 
@@ -377,7 +377,7 @@ void frmConfig::cmdCancel_Click() {
 }
 
 void frmConfig::cmdEdit_Click() {
-    laterWindows::ShowDataDefModal();
+    windowDoors::ShowDataDefModal();
     if (isUnloaded()) return;
     LoadParameterList();
 }

@@ -8,7 +8,7 @@
 #include "forms/vb.h"
 #include "frmComm.h"
 #include "grid/spreadgrid.h"
-#include "laterWindows.h"
+#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
@@ -683,7 +683,7 @@ void frmOpen::cmdOk_Click() {
     }
     // The first load opens the port and starts polling; later OKs keep both.
     frmComm::get();
-    if (gDisplayMode == DisplayMonitor) laterWindows::ShowDisplay();
+    if (gDisplayMode == DisplayMonitor) windowDoors::ShowDisplay();
     Hide();
 }
 
@@ -696,16 +696,16 @@ void frmOpen::mnuExit_Click() {
 }
 
 void frmOpen::cmdNew_Click() {
-    laterWindows::ShowConfigModal();
+    windowDoors::ShowConfigModal();
 }
 
 void frmOpen::cmdEdit_Click() {
     DataRead();
     vb::DoEvents();
     gEditInstrument = true;
-    laterWindows::ConfigDataWrite();
+    windowDoors::ConfigDataWrite();
     vb::DoEvents();
-    laterWindows::ShowConfigModal();
+    windowDoors::ShowConfigModal();
     if (isUnloaded()) return;
     DataWrite();
 }
@@ -731,7 +731,7 @@ void frmOpen::mnuNew_Click() {
     gNewInstrument = true;
     gConfigSaved = false;
     gInstrumentKey = 0;
-    laterWindows::ShowConfigModal();
+    windowDoors::ShowConfigModal();
 }
 
 void frmOpen::mnuOpen_Click() {
@@ -754,7 +754,7 @@ void frmOpen::mnuAdd_Click() {
     gNewInstrument = true;
     gInstrumentKey = 0;
     ResetInstrument();
-    laterWindows::ShowConfigModal();
+    windowDoors::ShowConfigModal();
 }
 
 void frmOpen::mnuModify_Click() {
@@ -763,31 +763,31 @@ void frmOpen::mnuModify_Click() {
     vb::DoEvents();
     gEditInstrument = true;
     vb::DoEvents();
-    laterWindows::ShowConfigModal();
+    windowDoors::ShowConfigModal();
     if (isUnloaded()) return;
     DataWrite();
 }
 
 void frmOpen::mnuEditor_Click() {
-    laterWindows::ShowDataDefModal();
+    windowDoors::ShowDataDefModal();
 }
 
 void frmOpen::mnuPortSet_Click() {
-    laterWindows::ShowPortSetup();
+    windowDoors::ShowPortSetup();
 }
 
 void frmOpen::mnuSingle_Click() {
     DataRead();
     CreateChannelBuffers();
-    laterWindows::ShowDisplay();
+    windowDoors::ShowDisplay();
 }
 
 void frmOpen::mnuMultiple_Click() {
     DataRead();
     cmdOk_Click();
     vb::DoEvents();
-    laterWindows::StartPauseDisplayHidden();
-    laterWindows::ShowTimeGraph();
+    windowDoors::StartPauseDisplayHidden();
+    windowDoors::ShowTimeGraph();
 }
 
 void frmOpen::Toolbar1_ButtonClick(forms::ToolButton *button) {

@@ -5,7 +5,7 @@
 #include "forms/controls.h"
 #include "frmDataDef.h"
 #include "frmOpen.h"
-#include "laterWindows.h"
+#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
@@ -463,7 +463,7 @@ private slots:
         r.onUnexpected = [](const QString &) {};
         // Should the editor open all the same, it is closed again.
         QTimer::singleShot(0, this, [] { frmDataDef::unloadIfLoaded(); });
-        laterWindows::ShowDataDefModal();
+        windowDoors::ShowDataDefModal();
         QCOMPARE(r.seen().size(), 1);
         QVERIFY2(r.seen().first().contains(QStringLiteral("DataItemList")),
                  qPrintable(r.seen().first()));

@@ -6,7 +6,7 @@
 #include "frmComm.h"
 #include "frmDisplay.h"
 #include "frmPortSetup.h"
-#include "laterWindows.h"
+#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "profile/settings.h"
@@ -441,7 +441,7 @@ private slots:
     // focus to Cancel and sets the captions again.
     void modelessActivation() {
         ScriptedResponder r;
-        laterWindows::ShowPortSetup();
+        windowDoors::ShowPortSetup();
         QVERIFY(frmPortSetup::isLoaded());
         frmPortSetup &d = frmPortSetup::get();
         QVERIFY(d.isVisible());
@@ -457,7 +457,7 @@ private slots:
         forms::Form other;
         other.Show();
         QCOMPARE(forms::activeForm(), &other);
-        laterWindows::ShowPortSetup(); // the menu again: raises the same dialog
+        windowDoors::ShowPortSetup(); // the menu again: raises the same dialog
         QCOMPARE(&frmPortSetup::get(), &d);
         QCOMPARE(forms::activeForm(), &d);
         QCOMPARE(d.focusWidget(), d.cmdCancel);
@@ -546,7 +546,7 @@ private slots:
                                 QStringLiteral("SerialPort"));
         gPort.SerialPort = QStringLiteral(" ");
         ScriptedResponder r;
-        laterWindows::ShowPortSetup();
+        windowDoors::ShowPortSetup();
         frmPortSetup *first = &frmPortSetup::get();
         first->cmbCommPort->setListIndex(1);
         r.expectMsgBox(QStringLiteral("Please check communication port!"));

@@ -1,4 +1,4 @@
-#include "laterWindows.h"
+#include "windowDoors.h"
 
 #include "forms/dialogs.h"
 #include "forms/vb.h"
@@ -8,10 +8,9 @@
 #include "frmPortSetup.h"
 #include "frmTimeGraph.h"
 
-// These windows are not part of the component yet: each call does nothing
-// visible until its window takes it over.
+// One call per door, so a window opens another without depending on its class.
 
-namespace laterWindows {
+namespace windowDoors {
 
 void ShowConfigModal() {
     frmConfig::get().Show(forms::vbModal);
@@ -44,4 +43,4 @@ void ShowTimeGraph() {
     frmTimeGraph::get().Show(forms::vbModeless);
 }
 
-} // namespace laterWindows
+} // namespace windowDoors

@@ -1,9 +1,8 @@
 #pragma once
-// The main window's doors to the configuration dialog, the serial-port dialog,
-// the data-item editor and the two display windows. Each is one call so the
-// window that it opens can take it over without touching the main window.
+// The doors from one window to another: the configuration dialog, the
+// serial-port dialog, the data-item editor and the two display windows.
 
-namespace laterWindows {
+namespace windowDoors {
 
 // Configuration dialog (frmConfig): shown modally; returns when it closes.
 void ShowConfigModal();
@@ -21,4 +20,4 @@ void StartPauseDisplayHidden();
 // Time graph (frmTimeGraph), modeless.
 void ShowTimeGraph();
 
-} // namespace laterWindows
+} // namespace windowDoors
