@@ -3,15 +3,17 @@
 #include "cBuffer.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
+#include "forms/guarded.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "frmPortSetup.h"
-#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
+#include "windowDoors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 OVIX_FORM_IMPL(frmDisplay)
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
@@ -80,30 +83,6 @@ void setHeight(QWidget *w, int height) {
     place(w, r.left(), r.top(), r.width(), height);
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &caption) {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QLineEdit *textBox(QWidget *parent, const char *name) {
-    auto *t = new QLineEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    return t;
-}
-
-QWidget *panel(QWidget *parent, const char *name) {
-    auto *p = new QWidget(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    return p;
-}
-
 // The character a key types as KeyPress sees it; 0 for keys that type none.
 int16_t keyAscii(const QKeyEvent *e) {
     switch (e->key()) {
@@ -125,18 +104,6 @@ int16_t keyAscii(const QKeyEvent *e) {
 
 QString clockText(double day) {
     return vb::Format(vb::FromDateNumber(day), QStringLiteral("hh:mm:ss"));
-}
-
-// Runs a handler from an event; a run-time error it raises is shown instead
-// of tearing through the event loop.
-template <class F> void guarded(F &&handler) {
-    try {
-        std::forward<F>(handler)();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
@@ -163,12 +130,7 @@ frmDisplay::frmDisplay() {
     setObjectName(QStringLiteral("frmDisplay"));
     setWindowTitle(QStringLiteral("Drilling Ovix"));
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
+    forms::useDialogFont(this);
 
     buildLeftPanel();
     buildRightPanel();
@@ -187,20 +149,21 @@ frmDisplay::frmDisplay() {
 frmDisplay::~frmDisplay() = default;
 
 void frmDisplay::buildLeftPanel() {
-    Picture2 = panel(this, "Picture2");
+    Picture2 = forms::panel(this, "Picture2");
     place(Picture2, 0, 0, 1935, 6150);
 
-    lblParameterList = label(Picture2, "lblParameterList", QStringLiteral(" Parameter List:"));
+    lblParameterList =
+        forms::label(Picture2, "lblParameterList", QStringLiteral(" Parameter List:"));
     place(lblParameterList, 60, 120, 1815, 255);
     lstName = new forms::ListBox(Picture2);
     lstName->setObjectName(QStringLiteral("lstName"));
     place(lstName, 60, 400, 1815, 4150);
 
-    cmdBack = button(Picture2, "cmdBack", QStringLiteral("<"));
+    cmdBack = forms::button(Picture2, "cmdBack", QStringLiteral("<"));
     place(cmdBack, 60, 4680, 375, 315);
-    txtWitsRecord = textBox(Picture2, "txtWitsRecord");
+    txtWitsRecord = forms::textBox(Picture2, "txtWitsRecord");
     place(txtWitsRecord, 435, 4680, 1065, 315);
-    cmdNext = button(Picture2, "cmdNext", QStringLiteral(">"));
+    cmdNext = forms::button(Picture2, "cmdNext", QStringLiteral(">"));
     place(cmdNext, 1500, 4680, 375, 315);
     for (QWidget *w : {static_cast<QWidget *>(cmdBack), static_cast<QWidget *>(txtWitsRecord),
                        static_cast<QWidget *>(cmdNext)})
@@ -211,20 +174,20 @@ void frmDisplay::buildLeftPanel() {
 }
 
 void frmDisplay::buildRightPanel() {
-    Picture1 = panel(this, "Picture1");
+    Picture1 = forms::panel(this, "Picture1");
     place(Picture1, 1920, 0, 6615, 6150);
 
-    lblActivity = label(Picture1, "lblActivity", QStringLiteral("Rig Activity:"));
+    lblActivity = forms::label(Picture1, "lblActivity", QStringLiteral("Rig Activity:"));
     place(lblActivity, 120, 90, 1335, 240);
-    txtActivity = textBox(Picture1, "txtActivity");
+    txtActivity = forms::textBox(Picture1, "txtActivity");
     place(txtActivity, 120, 420, 2415, 315);
 
-    lblClock = label(Picture1, "lblClock", QStringLiteral("Time:"));
+    lblClock = forms::label(Picture1, "lblClock", QStringLiteral("Time:"));
     place(lblClock, 2885, 90, 1000, 240);
     clock1 = new strip::NumLED(Picture1);
     clock1->setObjectName(QStringLiteral("clock1"));
     place(clock1, 2885, 330, 1695, 555);
-    lblDepth = label(Picture1, "lblDepth", QStringLiteral("MD:"));
+    lblDepth = forms::label(Picture1, "lblDepth", QStringLiteral("MD:"));
     place(lblDepth, 4680, 90, 1000, 240);
     numDepth = new strip::NumLED(Picture1);
     numDepth->setObjectName(QStringLiteral("numDepth"));
@@ -238,32 +201,32 @@ void frmDisplay::buildRightPanel() {
     place(cboPeriod, 1440, 1260, 1215, 315);
     for (const char *item : {"60 sec", "10 min", "30 min", "1 hour", "8 hours"})
         cboPeriod->addItem(QString::fromLatin1(item));
-    txtTrackingValue = textBox(Picture1, "txtTrackingValue");
+    txtTrackingValue = forms::textBox(Picture1, "txtTrackingValue");
     txtTrackingValue->setReadOnly(true);
     txtTrackingValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(txtTrackingValue, 5160, 1260, 1215, 315);
 
-    lblInterval = label(Picture1, "lblInterval", QStringLiteral("Display Interval (sec):"));
+    lblInterval = forms::label(Picture1, "lblInterval", QStringLiteral("Display Interval (sec):"));
     place(lblInterval, 120, 5530, 1815, 255);
-    txtInterval = textBox(Picture1, "txtInterval");
+    txtInterval = forms::textBox(Picture1, "txtInterval");
     place(txtInterval, 1980, 5510, 615, 315);
-    cmdStartPause = button(Picture1, "cmdStartPause", QStringLiteral("&Start"));
+    cmdStartPause = forms::button(Picture1, "cmdStartPause", QStringLiteral("&Start"));
     place(cmdStartPause, 4320, 5510, 975, 375);
-    cmdReturn = button(Picture1, "cmdReturn", QStringLiteral("&Close"));
+    cmdReturn = forms::button(Picture1, "cmdReturn", QStringLiteral("&Close"));
     place(cmdReturn, 5400, 5510, 975, 375);
 
-    Command1 = button(Picture1, "Command1", QStringLiteral("Full view..."));
+    Command1 = forms::button(Picture1, "Command1", QStringLiteral("Full view..."));
     place(Command1, 2760, 5510, 1455, 375);
-    cmdPort = button(Picture1, "cmdPort", QStringLiteral("Port Setting..."));
+    cmdPort = forms::button(Picture1, "cmdPort", QStringLiteral("Port Setting..."));
     place(cmdPort, 2760, 90, 1455, 375);
     fraGauge = new QGroupBox(QStringLiteral("Pump Pressure"), Picture1);
     fraGauge->setObjectName(QStringLiteral("fraGauge"));
     place(fraGauge, 1680, 1800, 3015, 2895);
-    AGauge1 = panel(fraGauge, "AGauge1");
+    AGauge1 = forms::panel(fraGauge, "AGauge1");
     place(AGauge1, 120, 240, 2775, 2055);
-    cmdGaugeSetting = button(fraGauge, "cmdGaugeSetting", QStringLiteral("Setting..."));
+    cmdGaugeSetting = forms::button(fraGauge, "cmdGaugeSetting", QStringLiteral("Setting..."));
     place(cmdGaugeSetting, 1680, 2400, 1215, 375);
-    Picture3 = panel(fraGauge, "Picture3");
+    Picture3 = forms::panel(fraGauge, "Picture3");
     place(Picture3, 120, 2400, 1215, 375);
     Picture3->setVisible(false);
     for (QWidget *w : {static_cast<QWidget *>(Command1), static_cast<QWidget *>(cmdPort),
@@ -308,25 +271,25 @@ void frmDisplay::buildChartFrame() {
     Strip1->setChannelColor(1, QColor(0, 0, 200));
     Strip1->setChannelColor(2, QColor(200, 0, 0));
 
-    lblPeriod = label(Frame3, "lblPeriod", QStringLiteral("Display Period:"));
+    lblPeriod = forms::label(Frame3, "lblPeriod", QStringLiteral("Display Period:"));
     place(lblPeriod, 120, 330, 1215, 255);
-    lblTrackingValue = label(Frame3, "lblTrackingValue", QStringLiteral("Value:"));
+    lblTrackingValue = forms::label(Frame3, "lblTrackingValue", QStringLiteral("Value:"));
     lblTrackingValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(lblTrackingValue, 4275, 330, 735, 255);
 
-    Label1 = label(Frame3, "Label1", QStringLiteral("Time:"));
+    Label1 = forms::label(Frame3, "Label1", QStringLiteral("Time:"));
     place(Label1, 200, 4090, 495, 255);
-    txtTime = textBox(Frame3, "txtTime");
+    txtTime = forms::textBox(Frame3, "txtTime");
     txtTime->setReadOnly(true);
     place(txtTime, 720, 4070, 1095, 315);
-    lblValue = label(Frame3, "lblValue", QStringLiteral("Captured Value:"));
+    lblValue = forms::label(Frame3, "lblValue", QStringLiteral("Captured Value:"));
     lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(lblValue, 1935, 4090, 1575, 255);
-    txtValue = label(Frame3, "txtValue", QString());
+    txtValue = forms::label(Frame3, "txtValue", QString());
     txtValue->setFrameShape(QFrame::Panel);
     txtValue->setFrameShadow(QFrame::Sunken);
     place(txtValue, 3540, 4070, 1095, 315);
-    cmdSet = button(Frame3, "cmdSet", QStringLiteral("Set Limit Value..."));
+    cmdSet = forms::button(Frame3, "cmdSet", QStringLiteral("Set Limit Value..."));
     place(cmdSet, 4920, 4070, 1335, 315);
 
     // Only the frame's own caption is bold.
@@ -354,15 +317,15 @@ void frmDisplay::buildSettingsFrame() {
     const char *boxes[] = {"txtSetting0", "txtSetting1", "txtSetting2", "txtSetting3"};
     QLabel **labels[] = {&Label3, &Label2, &lblYmax, &lblYmin};
     for (int i = 0; i < 4; ++i) {
-        *labels[i] = label(fraSetting, names[i], QString::fromLatin1(captions[i]));
+        *labels[i] = forms::label(fraSetting, names[i], QString::fromLatin1(captions[i]));
         place(*labels[i], 120, 300 + 420 * i, 1695, 255);
-        txtSetting[size_t(i)] = textBox(fraSetting, boxes[i]);
+        txtSetting[size_t(i)] = forms::textBox(fraSetting, boxes[i]);
         place(txtSetting[size_t(i)], 1860, 270 + 420 * i, 1215, 315);
         txtSetting[size_t(i)]->installEventFilter(this);
     }
-    cmdApply = button(fraSetting, "cmdApply", QStringLiteral("&Apply"));
+    cmdApply = forms::button(fraSetting, "cmdApply", QStringLiteral("&Apply"));
     place(cmdApply, 480, 2010, 975, 375);
-    cmdSettingCancel = button(fraSetting, "cmdSettingCancel", QStringLiteral("&Cancel"));
+    cmdSettingCancel = forms::button(fraSetting, "cmdSettingCancel", QStringLiteral("&Cancel"));
     place(cmdSettingCancel, 1860, 2010, 975, 375);
     fraSetting->setVisible(false);
 

@@ -3,8 +3,10 @@
 #include "cData.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
+#include "forms/guarded.h"
 #include "forms/timer.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "frmOpen.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
@@ -26,6 +28,7 @@
 OVIX_FORM_IMPL(frmTimeGraph)
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
@@ -80,41 +83,12 @@ double samplePeriodDays() {
     return std::max<int>(gDisplayInterval, 0) / SecondsPerDay;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption) {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 } // namespace
-
-template <class F> void frmTimeGraph::guarded(F &&handler) {
-    try {
-        std::forward<F>(handler)();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
-}
 
 frmTimeGraph::frmTimeGraph() {
     setObjectName(QStringLiteral("frmTimeGraph"));
     setWindowTitle(QStringLiteral("Time-based Tracking "));
-    // The layout is measured for a small, narrow dialog font.
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
+    forms::useDialogFont(this);
     resize(forms::twips(DesignWidth), forms::twips(DesignHeight));
     buildControls();
 }
@@ -122,8 +96,7 @@ frmTimeGraph::frmTimeGraph() {
 frmTimeGraph::~frmTimeGraph() = default;
 
 void frmTimeGraph::buildControls() {
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1 = forms::panel(this, "Picture1");
     Picture1->setAutoFillBackground(true);
     {
         QPalette p = Picture1->palette();
@@ -133,17 +106,16 @@ void frmTimeGraph::buildControls() {
     place(Picture1, {0, 0, DesignWidth, DesignHeight});
 
     // Header strip.
-    Label1 = label(Picture1, "Label1", QStringLiteral("Display Period:"));
+    Label1 = forms::label(Picture1, "Label1", QStringLiteral("Display Period:"));
     place(Label1, {240, 240, 1455, 255});
     cboPeriod = new forms::ComboBox(Picture1);
     cboPeriod->setObjectName(QStringLiteral("cboPeriod"));
     place(cboPeriod, {1740, 195, 1335, 315});
     for (const char *item : {"60 sec", "10 min", "30 min", "1 hour", "2 hours", "8 hours"})
         cboPeriod->addItem(QString::fromLatin1(item));
-    Label4 = label(Picture1, "Label4", QStringLiteral("Rig Activity:"));
+    Label4 = forms::label(Picture1, "Label4", QStringLiteral("Rig Activity:"));
     place(Label4, {240, 720, 1455, 255});
-    txtActivity = new QLineEdit(Picture1);
-    txtActivity->setObjectName(QStringLiteral("txtActivity"));
+    txtActivity = forms::textBox(Picture1, "txtActivity");
     place(txtActivity, {1740, 675, 3255, 315});
 
     auto frame = [this](const char *name, const QString &caption, int left, int width) {
@@ -163,11 +135,9 @@ void frmTimeGraph::buildControls() {
     place(numDepth, {120, 300, 1815, 675});
 
     // Viewport, canvas and chart.
-    picRight = new QWidget(Picture1);
-    picRight->setObjectName(QStringLiteral("picRight"));
+    picRight = forms::panel(Picture1, "picRight");
     place(picRight, {0, 1215, DesignWidth, DesignHeight - 1915});
-    Picture2 = new QWidget(picRight);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2 = forms::panel(picRight, "Picture2");
     Picture2->setAutoFillBackground(true);
     {
         QPalette p = Picture2->palette();
@@ -178,7 +148,7 @@ void frmTimeGraph::buildControls() {
     Strip1 = new strip::StripChart(Picture2);
     Strip1->setObjectName(QStringLiteral("Strip1"));
     place(Strip1, {0, 0, DesignWidth, DesignHeight - 1915 - 500});
-    auto *lbl = label(Picture2, "lblValue", QStringLiteral("0.00"));
+    auto *lbl = forms::label(Picture2, "lblValue", QStringLiteral("0.00"));
     place(lbl, {240, DesignHeight - 1915 - 500 + 20, 1215, 255});
     lblValue.push_back(lbl);
 
@@ -186,8 +156,7 @@ void frmTimeGraph::buildControls() {
     hsbRight->setObjectName(QStringLiteral("hsbRight"));
     vsbRight = new QScrollBar(Qt::Vertical, picRight);
     vsbRight->setObjectName(QStringLiteral("vsbRight"));
-    picCorner = new QWidget(picRight);
-    picCorner->setObjectName(QStringLiteral("picCorner"));
+    picCorner = forms::panel(picRight, "picCorner");
     picCorner->setAutoFillBackground(true);
     {
         QPalette p = picCorner->palette();
@@ -206,17 +175,17 @@ void frmTimeGraph::buildControls() {
     picCorner->hide();
 
     // Button row.
-    cmdPrint = button(Picture1, "cmdPrint", QStringLiteral("Print"));
+    cmdPrint = forms::plainButton(Picture1, "cmdPrint", QStringLiteral("Print"));
     place(cmdPrint, {240, DesignHeight - 375 - 200, 1215, 375});
-    cmdDataOut = button(Picture1, "cmdDataOut", QStringLiteral("Start Recording Data"));
+    cmdDataOut = forms::plainButton(Picture1, "cmdDataOut", QStringLiteral("Start Recording Data"));
     place(cmdDataOut, {1575, DesignHeight - 375 - 200, 1935, 375});
     cmdDataOut->setVisible(false);
-    cmdHookload = button(Picture1, "cmdHookload", QStringLiteral("Hookload Analysis"));
+    cmdHookload = forms::plainButton(Picture1, "cmdHookload", QStringLiteral("Hookload Analysis"));
     place(cmdHookload, {3630, DesignHeight - 375 - 200, 1815, 375});
     cmdHookload->setVisible(false);
-    cmdReturn = button(Picture1, "cmdReturn", QStringLiteral("&Close"));
+    cmdReturn = forms::plainButton(Picture1, "cmdReturn", QStringLiteral("&Close"));
     place(cmdReturn, {DesignWidth - 300 - 1215, DesignHeight - 375 - 200, 1215, 375});
-    cmdStartPause = button(Picture1, "cmdStartPause", QStringLiteral("&Pause"));
+    cmdStartPause = forms::plainButton(Picture1, "cmdStartPause", QStringLiteral("&Pause"));
     place(cmdStartPause,
           {DesignWidth - 300 - 1215 - 250 - 1215, DesignHeight - 375 - 200, 1215, 375});
 
@@ -331,8 +300,7 @@ void frmTimeGraph::SetupChart() {
     const QRect first = twipsRect(lblValue.at(0));
     for (int i = 1; i < c.TrackCount(); ++i) {
         trap.run([&] {
-            auto *l = new QLabel(lblValue[0]->text(), Picture2);
-            l->setObjectName(QStringLiteral("lblValue"));
+            QLabel *l = forms::label(Picture2, "lblValue", lblValue[0]->text());
             l->setProperty("Index", i);
             l->setFont(lblValue[0]->font());
             place(l, first);

@@ -122,9 +122,6 @@ private:
     void placeSize(QWidget *w, int width, int height);
     void setLeft(QWidget *w, int left);
     void setTop(QWidget *w, int top);
-    // A run-time error from a handler the event loop called is shown rather
-    // than let through Qt's dispatch.
-    template <class F> void guarded(F &&handler);
 
     int16_t mStripHeight0 = 0;
     int16_t mStripWidth0 = 0;

@@ -7,40 +7,28 @@
 #include "dao/dao.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
+#include "forms/guarded.h"
 #include "forms/tabcontrol.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "grid/spreadgrid.h"
-#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "windowDoors.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 OVIX_FORM_IMPL(frmConfig)
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
-
-QLabel *captionLabel(QWidget *parent, const char *name, const QString &caption) {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 // A 16-bit box value: the text's number rounded half to even; an overflow
 // error outside -32768..32767.
@@ -50,34 +38,12 @@ int16_t boxInt16(const QLineEdit *box) {
 
 } // namespace
 
-void frmConfig::guarded(const std::function<void()> &command) {
-    try {
-        command();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
-}
-
 frmConfig::frmConfig() {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Instrument Configuration"));
     setWindowFlag(Qt::Dialog);
-    // The layout is measured for a small, narrow dialog font.
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(forms::twips(8895), forms::twips(5355));
-    layout->addWidget(client);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    forms::useDialogFont(this);
+    QWidget *client = forms::fixedClientArea(this, 8895, 5355);
 
     SSTab1 = new forms::TabControl(client);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -87,11 +53,11 @@ frmConfig::frmConfig() {
     buildPortTab(SSTab1->addPage(QStringLiteral("Port Setup")));
     SSTab1->setActiveTab(0);
 
-    cmdSave = button(client, "cmdSave", QStringLiteral("&Save"));
+    cmdSave = forms::button(client, "cmdSave", QStringLiteral("&Save"));
     forms::setTwipsGeometry(cmdSave, 4200, 4860, 1335, 375);
-    cmdOk = button(client, "cmdOk", QStringLiteral("&OK"));
+    cmdOk = forms::button(client, "cmdOk", QStringLiteral("&OK"));
     forms::setTwipsGeometry(cmdOk, 5760, 4860, 1335, 375);
-    cmdCancel = button(client, "cmdCancel", QStringLiteral("&Cancel"));
+    cmdCancel = forms::button(client, "cmdCancel", QStringLiteral("&Cancel"));
     forms::setTwipsGeometry(cmdCancel, 7320, 4860, 1335, 375);
 
     connect(cmdSave, &QPushButton::clicked, this, [this] { guarded([this] { cmdSave_Click(); }); });
@@ -119,7 +85,7 @@ void frmConfig::buildDescriptionTab(QWidget *page) {
                         {Label7, "Label7", "Data Sending Interval (sec):"}};
     for (int i = 0; i < 5; ++i) {
         const int top = 420 + i * 480;
-        rows[i].label = captionLabel(Frame1[0], rows[i].name, QString::fromLatin1(rows[i].caption));
+        rows[i].label = forms::label(Frame1[0], rows[i].name, QString::fromLatin1(rows[i].caption));
         forms::setTwipsGeometry(rows[i].label, 360, top + 30, 2535, 255);
         auto *box = new QLineEdit(Frame1[0]);
         box->setObjectName(QStringLiteral("txtInfo_%1").arg(i));
@@ -164,10 +130,7 @@ void frmConfig::Form_Load() {
     gConfigSaved = true;
 
     adjustSize();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    forms::centreOnScreen(this);
 }
 
 void frmConfig::Form_Activate() {

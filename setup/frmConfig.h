@@ -5,11 +5,11 @@
 // and saves it.
 
 #include "forms/form.h"
+#include "portLists.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -27,7 +27,7 @@ namespace grid {
 class SpreadGrid;
 }
 
-class frmConfig : public forms::Form {
+class frmConfig : public forms::Form, public portLists::PortControls {
     Q_OBJECT
     OVIX_FORM(frmConfig)
 public:
@@ -83,13 +83,7 @@ public:
     QPushButton *cmdSelect = nullptr;
     QPushButton *cmdBack = nullptr;
     QPushButton *cmdEdit = nullptr;
-    std::array<QLabel *, 6> lblPort{};
-    forms::ComboBox *cmbCommPort = nullptr;
-    forms::ComboBox *cmbBaudRate = nullptr;
-    forms::ComboBox *cmbParity = nullptr;
-    forms::ComboBox *cmbDataBit = nullptr;
-    forms::ComboBox *cmbStopBit = nullptr;
-    forms::ComboBox *cmbDataSeperator = nullptr;
+    // The port tab's captions and lists come with PortControls.
     QPushButton *cmdSave = nullptr;
     QPushButton *cmdOk = nullptr;
     QPushButton *cmdCancel = nullptr;
@@ -105,8 +99,6 @@ private:
     void buildDescriptionTab(QWidget *page);
     void buildChannelTab(QWidget *page);
     void buildPortTab(QWidget *page);
-    // Runs a command from an event; a run-time error it raises is shown.
-    void guarded(const std::function<void()> &command);
 
     void ReadInstrumentInfo();
     void ShowInstrumentInfo();

@@ -3,7 +3,9 @@
 #include "cInstrument.h"
 #include "dao/dao.h"
 #include "forms/controls.h"
+#include "forms/guarded.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "frmConfig.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
@@ -15,6 +17,7 @@
 #include <QSignalBlocker>
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
@@ -48,8 +51,7 @@ int16_t textInt16(const QString &text) {
 } // namespace
 
 void frmConfig::buildChannelTab(QWidget *page) {
-    Label6 = new QLabel(QStringLiteral("Instrument Channel Definition:"), page);
-    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6 = forms::label(page, "Label6", QStringLiteral("Instrument Channel Definition:"));
     forms::setTwipsGeometry(Label6, 240, 180, 3975, 255);
 
     sprInstrumentDef = new grid::SpreadGrid(page);
@@ -74,19 +76,15 @@ void frmConfig::buildChannelTab(QWidget *page) {
         }
     }
 
-    cmdSelect = new QPushButton(QStringLiteral("Select ->"), page);
-    cmdSelect->setObjectName(QStringLiteral("cmdSelect"));
+    cmdSelect = forms::button(page, "cmdSelect", QStringLiteral("Select ->"));
     forms::setTwipsGeometry(cmdSelect, 4380, 1440, 1275, 375);
-    cmdBack = new QPushButton(QStringLiteral("<- Remove"), page);
-    cmdBack->setObjectName(QStringLiteral("cmdBack"));
+    cmdBack = forms::button(page, "cmdBack", QStringLiteral("<- Remove"));
     forms::setTwipsGeometry(cmdBack, 4380, 2040, 1275, 375);
-    cmdEdit = new QPushButton(QStringLiteral("&Editor..."), page);
-    cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
+    cmdEdit = forms::button(page, "cmdEdit", QStringLiteral("&Editor..."));
     forms::setTwipsGeometry(cmdEdit, 4380, 2640, 1275, 375);
     cmdEdit->setVisible(false);
 
-    Label5 = new QLabel(QStringLiteral("Parameter List:"), page);
-    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5 = forms::label(page, "Label5", QStringLiteral("Parameter List:"));
     forms::setTwipsGeometry(Label5, 5940, 180, 2355, 255);
     lstDataNamelist = new forms::ListBox(page);
     lstDataNamelist->setObjectName(QStringLiteral("lstDataNamelist"));

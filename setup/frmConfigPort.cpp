@@ -34,35 +34,15 @@ void frmConfig::buildPortTab(QWidget *page) {
     Frame1[1]->setObjectName(QStringLiteral("Frame1_1"));
     forms::setTwipsGeometry(Frame1[1], 840, 600, 6615, 2895);
 
-    struct Place {
-        forms::ComboBox *&list;
-        const char *name;
-        const char *caption;
-        int labelLeft, labelTop, labelWidth;
-        int listLeft, listTop;
-    };
-    const Place places[] = {
-        {cmbCommPort, "cmbCommPort", "Communication Port:", 240, 630, 1575, 1920, 600},
-        {cmbBaudRate, "cmbBaudRate", "Baud Rate:", 240, 1350, 1695, 1920, 1320},
-        {cmbParity, "cmbParity", "Parity:", 240, 2070, 1575, 1920, 2040},
-        {cmbDataBit, "cmbDataBit", "Data Bits:", 3480, 630, 1455, 4920, 600},
-        {cmbStopBit, "cmbStopBit", "Stop Bits:", 3480, 1350, 1455, 4920, 1320},
-        {cmbDataSeperator, "cmbDataSeperator", "Data Separator:", 3480, 2040, 1335, 4920, 2040},
-    };
+    const char *const captions[] = {"Communication Port:", "Baud Rate:", "Parity:",
+                                    "Data Bits:",          "Stop Bits:", "Data Separator:"};
+    createPortControls(Frame1[1], captions, QStringLiteral("lblPort_%1"));
     const QColor grey(192, 192, 192);
-    for (int i = 0; i < 6; ++i) {
-        const Place &p = places[i];
-        auto *label = new QLabel(QString::fromLatin1(p.caption), Frame1[1]);
-        label->setObjectName(QStringLiteral("lblPort_%1").arg(i));
+    for (QLabel *label : lblPort) {
         label->setAutoFillBackground(true);
         QPalette pal = label->palette();
         pal.setColor(QPalette::Window, grey);
         label->setPalette(pal);
-        forms::setTwipsGeometry(label, p.labelLeft, p.labelTop, p.labelWidth, 255);
-        lblPort[size_t(i)] = label;
-        p.list = new forms::ComboBox(Frame1[1]);
-        p.list->setObjectName(QString::fromLatin1(p.name));
-        forms::setTwipsGeometry(p.list, p.listLeft, p.listTop, 1215, 315);
     }
 
     using Handler = void (frmConfig::*)();

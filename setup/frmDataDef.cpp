@@ -4,6 +4,7 @@
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 OVIX_FORM_IMPL(frmDataDef)
@@ -39,25 +39,6 @@ void showDefaultPointer() {
     s_hourglass = false;
 }
 
-QLabel *captionLabel(QWidget *parent, const char *name, const QString &caption) {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QLineEdit *textBox(QWidget *parent, const char *name) {
-    auto *t = new QLineEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    return t;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 template <class F> void frmDataDef::guarded(F &&command) {
@@ -80,20 +61,14 @@ frmDataDef::frmDataDef() {
     setWindowTitle(QStringLiteral("Data Definition Editor"));
     setWindowFlag(Qt::Dialog);
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    // The layout is measured for a small, narrow dialog font.
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
+    forms::useDialogFont(this);
     setFixedSize(forms::twips(4530), forms::twips(3510));
 
-    Label1 = captionLabel(this, "Label1", QStringLiteral("Data Name:"));
+    Label1 = forms::label(this, "Label1", QStringLiteral("Data Name:"));
     forms::setTwipsGeometry(Label1, 240, 390, 1815, 255);
-    Text1_0 = textBox(this, "Text1_0");
+    Text1_0 = forms::textBox(this, "Text1_0");
     forms::setTwipsGeometry(Text1_0, 1680, 360, 1935, 315);
-    Label2 = captionLabel(this, "Label2", QStringLiteral("Units Category:"));
+    Label2 = forms::label(this, "Label2", QStringLiteral("Units Category:"));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     forms::setTwipsGeometry(Label2, 240, 990, 1575, 375);
     cboUnitCategory = new forms::ComboBox(this);
@@ -105,9 +80,9 @@ frmDataDef::frmDataDef() {
     // no pasting from the edit field's menu.
     cboUnitCategory->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     forms::setTwipsGeometry(cboUnitCategory, 1680, 960, 1935, 315);
-    Label5 = captionLabel(this, "Label5", QStringLiteral("Description:"));
+    Label5 = forms::label(this, "Label5", QStringLiteral("Description:"));
     forms::setTwipsGeometry(Label5, 240, 1600, 1335, 255);
-    Text1_3 = textBox(this, "Text1_3");
+    Text1_3 = forms::textBox(this, "Text1_3");
     forms::setTwipsGeometry(Text1_3, 1680, 1560, 1935, 315);
     // The editors sit over the wide labels' right ends.
     for (QWidget *w : {static_cast<QWidget *>(Text1_0), static_cast<QWidget *>(cboUnitCategory),
@@ -115,33 +90,18 @@ frmDataDef::frmDataDef() {
         w->raise();
 
     // An etched separator: a light two-pixel line under a one-pixel dark one.
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setAutoFillBackground(true);
-    {
-        QPalette p = Line1->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Light));
-        Line1->setPalette(p);
-    }
-    Line1->setGeometry(forms::twips(120), forms::twips(2280), forms::twips(4380 - 120), 2);
-    Line2 = new QFrame(this);
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line2->setAutoFillBackground(true);
-    {
-        QPalette p = Line2->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Mid));
-        Line2->setPalette(p);
-    }
-    Line2->setGeometry(forms::twips(120), forms::twips(2280), forms::twips(4380 - 120), 1);
+    Line1 =
+        forms::separatorLine(this, "Line1", 120, 2280, 4380, 2, palette().color(QPalette::Light));
+    Line2 = forms::separatorLine(this, "Line2", 120, 2280, 4380, 1, palette().color(QPalette::Mid));
     Line2->raise();
 
-    cmdAdd = button(this, "cmdAdd", QStringLiteral("&Add"));
+    cmdAdd = forms::plainButton(this, "cmdAdd", QStringLiteral("&Add"));
     forms::setTwipsGeometry(cmdAdd, 120, 2520, 975, 300);
-    cmdUpdate = button(this, "cmdUpdate", QStringLiteral("&Update"));
+    cmdUpdate = forms::plainButton(this, "cmdUpdate", QStringLiteral("&Update"));
     forms::setTwipsGeometry(cmdUpdate, 1200, 2520, 975, 300);
-    cmdDelete = button(this, "cmdDelete", QStringLiteral("&Delete"));
+    cmdDelete = forms::plainButton(this, "cmdDelete", QStringLiteral("&Delete"));
     forms::setTwipsGeometry(cmdDelete, 2280, 2520, 975, 300);
-    cmdClose = button(this, "cmdClose", QStringLiteral("&Close"));
+    cmdClose = forms::plainButton(this, "cmdClose", QStringLiteral("&Close"));
     forms::setTwipsGeometry(cmdClose, 3360, 2520, 975, 300);
 
     datPrimaryRS = new dao::DataControl(this);
@@ -193,10 +153,7 @@ void frmDataDef::Form_Load() {
         cboUnitCategory->addItem(categories[static_cast<size_t>(i)]);
 
     // Opens centred on the screen.
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    forms::centreOnScreen(this);
 }
 
 void frmDataDef::Form_Activate() {

@@ -4,33 +4,35 @@
 #include "dao/dao.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
+#include "forms/guarded.h"
 #include "forms/toolbar.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "frmComm.h"
 #include "grid/spreadgrid.h"
-#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "windowDoors.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-#include <QVBoxLayout>
 
 OVIX_FORM_IMPL(frmOpen)
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
@@ -89,53 +91,19 @@ QLabel *valueLabel(QWidget *parent, const char *name) {
     return l;
 }
 
-QLabel *captionLabel(QWidget *parent, const char *name, const QString &caption) {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 } // namespace
-
-template <class F> void frmOpen::guarded(F &&command) {
-    try {
-        std::forward<F>(command)();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
-}
 
 frmOpen::frmOpen() {
     setObjectName(QStringLiteral("frmOpen"));
     setWindowTitle(QStringLiteral("Ovix"));
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    // The layout is measured for a small, narrow dialog font.
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
+    forms::useDialogFont(this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
-    client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(forms::twips(8805), forms::twips(5775));
-    layout->addWidget(client);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    client = forms::fixedClientArea(this, 8805, 5775);
+    layout()->setSpacing(0);
+    layout()->setMenuBar(menuBar);
 
     buildMenus();
     buildToolbar();
@@ -157,7 +125,7 @@ void frmOpen::buildControls() {
         Frame1->setPalette(p);
     }
 
-    Label1 = captionLabel(Frame1, "Label1", QStringLiteral("Instrument Name:"));
+    Label1 = forms::label(Frame1, "Label1", QStringLiteral("Instrument Name:"));
     forms::setTwipsGeometry(Label1, 720, 390, 1455, 255);
     cboInstrument = new forms::ComboBox(Frame1);
     cboInstrument->setObjectName(QStringLiteral("cboInstrument"));
@@ -170,15 +138,15 @@ void frmOpen::buildControls() {
         cboInstrument->setPalette(p);
     }
     forms::setTwipsGeometry(cboInstrument, 2280, 360, 1695, 315);
-    Label3 = captionLabel(Frame1, "Label3", QStringLiteral("No. of Channels:"));
+    Label3 = forms::label(Frame1, "Label3", QStringLiteral("No. of Channels:"));
     forms::setTwipsGeometry(Label3, 4800, 380, 1455, 255);
     lblNoChannel = valueLabel(Frame1, "lblNoChannel");
     forms::setTwipsGeometry(lblNoChannel, 6120, 360, 855, 255);
-    Label4 = captionLabel(Frame1, "Label4", QStringLiteral("Manufacturer:"));
+    Label4 = forms::label(Frame1, "Label4", QStringLiteral("Manufacturer:"));
     forms::setTwipsGeometry(Label4, 720, 730, 1095, 255);
     lblManufacturer = valueLabel(Frame1, "lblManufacturer");
     forms::setTwipsGeometry(lblManufacturer, 2280, 720, 1695, 255);
-    Label2 = captionLabel(Frame1, "Label2", QStringLiteral("Instrument ID:"));
+    Label2 = forms::label(Frame1, "Label2", QStringLiteral("Instrument ID:"));
     forms::setTwipsGeometry(Label2, 4800, 740, 1455, 255);
     lblInstrumentID = valueLabel(Frame1, "lblInstrumentID");
     forms::setTwipsGeometry(lblInstrumentID, 6120, 720, 855, 255);
@@ -222,38 +190,24 @@ void frmOpen::buildControls() {
 
     // An etched separator: a two-pixel line in the window-background colour
     // under a one-pixel line in the default line colour.
-    Line1 = new QFrame(client);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setAutoFillBackground(true);
-    {
-        QPalette p = Line1->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Base));
-        Line1->setPalette(p);
-    }
-    Line1->setGeometry(forms::twips(480), forms::twips(5040), forms::twips(8520 - 480), 2);
-    Line2 = new QFrame(client);
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line2->setAutoFillBackground(true);
-    {
-        QPalette p = Line2->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::WindowText));
-        Line2->setPalette(p);
-    }
-    Line2->setGeometry(forms::twips(480), forms::twips(5040), forms::twips(8520 - 480), 1);
+    Line1 =
+        forms::separatorLine(client, "Line1", 480, 5040, 8520, 2, palette().color(QPalette::Base));
+    Line2 = forms::separatorLine(client, "Line2", 480, 5040, 8520, 1,
+                                 palette().color(QPalette::WindowText));
     Line2->raise();
 
-    cmdNew = button(client, "cmdNew", QStringLiteral("New"));
+    cmdNew = forms::button(client, "cmdNew", QStringLiteral("New"));
     forms::setTwipsGeometry(cmdNew, 1320, 5160, 975, 375);
-    cmdDelete = button(client, "cmdDelete", QStringLiteral("Delete"));
+    cmdDelete = forms::button(client, "cmdDelete", QStringLiteral("Delete"));
     forms::setTwipsGeometry(cmdDelete, 2520, 5160, 975, 375);
-    cmdEdit = button(client, "cmdEdit", QStringLiteral("Edit"));
+    cmdEdit = forms::button(client, "cmdEdit", QStringLiteral("Edit"));
     forms::setTwipsGeometry(cmdEdit, 3720, 5160, 975, 375);
     for (QPushButton *b : {cmdNew, cmdDelete, cmdEdit})
         b->setVisible(false);
-    cmdOk = button(client, "cmdOk", QStringLiteral("&OK"));
+    cmdOk = forms::button(client, "cmdOk", QStringLiteral("&OK"));
     forms::setTwipsGeometry(cmdOk, 5160, 5160, 1095, 375);
     cmdOk->setDefault(true);
-    cmdCancel = button(client, "cmdCancel", QStringLiteral("&Cancel"));
+    cmdCancel = forms::button(client, "cmdCancel", QStringLiteral("&Cancel"));
     forms::setTwipsGeometry(cmdCancel, 6480, 5160, 975, 375);
 
     setTabOrder(cboInstrument, sprChannelDef);
@@ -374,10 +328,7 @@ void frmOpen::Form_Load() {
 
     // Opens centred on the screen.
     adjustSize();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    forms::centreOnScreen(this);
 }
 
 void frmOpen::Form_Activate() {

@@ -127,9 +127,6 @@ private:
     void LoadChannelDefs();
     void LoadPortSettings();
     void deleteWithQuestion(const QString &question);
-    // Runs a command from an event; a run-time error it raises is shown
-    // instead of tearing through the event loop.
-    template <class F> void guarded(F &&command);
 
     bool mChannelsSaved = true;
 };

@@ -2,7 +2,9 @@
 
 #include "forms/controls.h"
 #include "forms/dialogs.h"
+#include "forms/guarded.h"
 #include "forms/vb.h"
+#include "forms/widgets.h"
 #include "frmComm.h"
 #include "frmDisplay.h"
 #include "mMonitor.h"
@@ -10,18 +12,16 @@
 #include "portLists.h"
 #include "profile/settings.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 OVIX_FORM_IMPL(frmPortSetup)
 
 using namespace mMonitor;
+using forms::guarded;
 using mdMultiLang::GetCaption;
 
 namespace {
@@ -29,52 +29,14 @@ namespace {
 const char *const kLabelCaptions[] = {
     "Communication Port:", "Baud Rate:", "Parity:", "Data Bits:", "Stop Bits:", "Data Separator:"};
 
-// Label and list places within the frame, in list order.
-struct Place {
-    int labelLeft, labelTop, labelWidth;
-    int listLeft, listTop;
-};
-constexpr Place kPlaces[] = {
-    {240, 630, 1575, 1920, 600},  {240, 1350, 1695, 1920, 1320},  {240, 2070, 1575, 1920, 2040},
-    {3480, 630, 1455, 4920, 600}, {3480, 1350, 1455, 4920, 1320}, {3480, 2040, 1335, 4920, 2040},
-};
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-template <class F> void reportingErrors(F &&handler) {
-    try {
-        std::forward<F>(handler)();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 frmPortSetup::frmPortSetup() {
     setObjectName(QStringLiteral("frmPortSetup"));
     setWindowTitle(QStringLiteral("Serial Port Setup"));
     setWindowFlag(Qt::Dialog);
-    // The layout is measured for a small, narrow dialog font.
-    {
-        QFont f = font();
-        f.setPointSize(8);
-        f.setStretch(QFont::SemiCondensed);
-        setFont(f);
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(forms::twips(7125), forms::twips(4590));
-    layout->addWidget(client);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    forms::useDialogFont(this);
+    client = forms::fixedClientArea(this, 7125, 4590);
     buildControls();
 }
 
@@ -85,49 +47,22 @@ void frmPortSetup::buildControls() {
     Frame1->setObjectName(QStringLiteral("Frame1"));
     forms::setTwipsGeometry(Frame1, 360, 480, 6375, 2775);
 
-    // In label order: port, baud rate, parity on the left; data bits, stop
-    // bits, separator on the right.
-    const std::array<forms::ComboBox **, 6> lists = {&cmbCommPort, &cmbBaudRate, &cmbParity,
-                                                     &cmbDataBit,  &cmbStopBit,  &cmbDataSeperator};
-    const char *listNames[] = {"cmbCommPort", "cmbBaudRate", "cmbParity",
-                               "cmbDataBit",  "cmbStopBit",  "cmbDataSeperator"};
-    for (int i = 0; i < 6; ++i) {
-        const Place &p = kPlaces[i];
-        auto *label = new QLabel(QString::fromLatin1(kLabelCaptions[i]), Frame1);
-        label->setObjectName(QStringLiteral("lblPort(%1)").arg(i));
-        forms::setTwipsGeometry(label, p.labelLeft, p.labelTop, p.labelWidth, 255);
-        lblPort[static_cast<size_t>(i)] = label;
-        auto *list = new forms::ComboBox(Frame1);
-        list->setObjectName(QString::fromLatin1(listNames[i]));
-        forms::setTwipsGeometry(list, p.listLeft, p.listTop, 1215, 315);
-        *lists[static_cast<size_t>(i)] = list;
-    }
+    createPortControls(Frame1, kLabelCaptions, QStringLiteral("lblPort(%1)"));
 
     // A one-pixel line in the line colour over a two-pixel one in the
     // window's own colour.
-    Line2 = new QFrame(client);
-    Line2->setObjectName(QStringLiteral("Line2"));
-    Line2->setAutoFillBackground(true);
-    Line2->setGeometry(forms::twips(120), forms::twips(3600), forms::twips(6960 - 120), 2);
-    Line1 = new QFrame(client);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setAutoFillBackground(true);
-    {
-        QPalette p = Line1->palette();
-        p.setColor(QPalette::Window, palette().color(QPalette::Mid));
-        Line1->setPalette(p);
-    }
-    Line1->setGeometry(forms::twips(120), forms::twips(3600), forms::twips(6960 - 120), 1);
+    Line2 = forms::separatorLine(client, "Line2", 120, 3600, 6960, 2);
+    Line1 =
+        forms::separatorLine(client, "Line1", 120, 3600, 6960, 1, palette().color(QPalette::Mid));
 
-    cmdOk = button(client, "cmdOk", QStringLiteral("&OK"));
+    cmdOk = forms::button(client, "cmdOk", QStringLiteral("&OK"));
     forms::setTwipsGeometry(cmdOk, 3720, 3960, 1335, 375);
-    cmdCancel = button(client, "cmdCancel", QStringLiteral("&Cancel"));
+    cmdCancel = forms::button(client, "cmdCancel", QStringLiteral("&Cancel"));
     forms::setTwipsGeometry(cmdCancel, 5280, 3960, 1335, 375);
 
-    connect(cmdOk, &QPushButton::clicked, this,
-            [this] { reportingErrors([this] { cmdOk_Click(); }); });
+    connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([this] { cmdOk_Click(); }); });
     connect(cmdCancel, &QPushButton::clicked, this,
-            [this] { reportingErrors([this] { cmdCancel_Click(); }); });
+            [this] { guarded([this] { cmdCancel_Click(); }); });
 }
 
 void frmPortSetup::Form_Load() {
@@ -152,10 +87,7 @@ void frmPortSetup::Form_Load() {
     }
 
     adjustSize();
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    forms::centreOnScreen(this);
 }
 
 void frmPortSetup::Form_Activate() {

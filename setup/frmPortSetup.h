@@ -4,18 +4,13 @@
 // per-user settings, from which the acquisition window takes it.
 
 #include "forms/form.h"
-
-#include <array>
+#include "portLists.h"
 
 class QFrame;
 class QGroupBox;
-class QLabel;
 class QPushButton;
-namespace forms {
-class ComboBox;
-}
 
-class frmPortSetup : public forms::Form {
+class frmPortSetup : public forms::Form, public portLists::PortControls {
     Q_OBJECT
     OVIX_FORM(frmPortSetup)
 public:
@@ -28,13 +23,7 @@ public:
     // Controls (named as in the window design; objectName too).
     QWidget *client = nullptr;
     QGroupBox *Frame1 = nullptr;
-    std::array<QLabel *, 6> lblPort{};
-    forms::ComboBox *cmbCommPort = nullptr;
-    forms::ComboBox *cmbBaudRate = nullptr;
-    forms::ComboBox *cmbParity = nullptr;
-    forms::ComboBox *cmbDataBit = nullptr;
-    forms::ComboBox *cmbStopBit = nullptr;
-    forms::ComboBox *cmbDataSeperator = nullptr;
+    // The frame's captions and lists come with PortControls.
     QFrame *Line1 = nullptr;
     QFrame *Line2 = nullptr;
     QPushButton *cmdOk = nullptr;

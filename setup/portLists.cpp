@@ -1,8 +1,11 @@
 #include "portLists.h"
 
 #include "forms/controls.h"
+#include "forms/form.h"
 #include "forms/vb.h"
 #include "mdMultiLang.h"
+
+#include <QLabel>
 
 using mdMultiLang::GetCaption;
 
@@ -14,6 +17,18 @@ constexpr int ErrInvalidPropertyValue = 380;
 
 const char *const kParityNames[] = {"Even", "Odd", "None", "Mark", "Space"};
 constexpr char kParityLetters[] = "EONMS";
+
+// Caption and list places within the frame, in list order.
+struct Place {
+    int labelLeft, labelTop, labelWidth;
+    int listLeft, listTop;
+};
+constexpr Place kPlaces[] = {
+    {240, 630, 1575, 1920, 600},  {240, 1350, 1695, 1920, 1320},  {240, 2070, 1575, 1920, 2040},
+    {3480, 630, 1455, 4920, 600}, {3480, 1350, 1455, 4920, 1320}, {3480, 2040, 1335, 4920, 2040},
+};
+const char *const kListNames[] = {"cmbCommPort", "cmbBaudRate", "cmbParity",
+                                  "cmbDataBit",  "cmbStopBit",  "cmbDataSeperator"};
 
 QStringList fromLatin1(std::initializer_list<const char *> items) {
     QStringList out;
@@ -177,6 +192,23 @@ int16_t ReadDataSeperator(const forms::ComboBox &list) {
 QString CommSettingsText(const PortSetting &port) {
     return port.BaudRate + QLatin1Char(',') + port.Parity.str() + QLatin1Char(',') +
            port.DataBit.str() + QLatin1Char(',') + port.StopBit;
+}
+
+void PortControls::createPortControls(QWidget *frame, const char *const (&captions)[6],
+                                      const QString &labelName) {
+    forms::ComboBox **lists[] = {&cmbCommPort, &cmbBaudRate, &cmbParity,
+                                 &cmbDataBit,  &cmbStopBit,  &cmbDataSeperator};
+    for (size_t i = 0; i < 6; ++i) {
+        const Place &p = kPlaces[i];
+        auto *label = new QLabel(QString::fromLatin1(captions[i]), frame);
+        label->setObjectName(labelName.arg(i));
+        forms::setTwipsGeometry(label, p.labelLeft, p.labelTop, p.labelWidth, 255);
+        lblPort[i] = label;
+        auto *list = new forms::ComboBox(frame);
+        list->setObjectName(QString::fromLatin1(kListNames[i]));
+        forms::setTwipsGeometry(list, p.listLeft, p.listTop, 1215, 315);
+        *lists[i] = list;
+    }
 }
 
 } // namespace portLists

@@ -11,8 +11,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
+class QLabel;
+class QWidget;
 namespace forms {
 class ComboBox;
 }
@@ -62,5 +65,24 @@ int16_t ReadDataSeperator(const forms::ComboBox &list); // 32, 9 or 44
 
 // The settings text of a PortSetting: "BaudRate,Parity,DataBit,StopBit".
 QString CommSettingsText(const PortSetting &port);
+
+// The six captions and lists of both dialogs (named as in the window design;
+// objectName too).
+struct PortControls {
+    std::array<QLabel *, 6> lblPort{};
+    forms::ComboBox *cmbCommPort = nullptr;
+    forms::ComboBox *cmbBaudRate = nullptr;
+    forms::ComboBox *cmbParity = nullptr;
+    forms::ComboBox *cmbDataBit = nullptr;
+    forms::ComboBox *cmbStopBit = nullptr;
+    forms::ComboBox *cmbDataSeperator = nullptr;
+
+    // Creates them in a frame where both dialogs place them: port, baud rate
+    // and parity on the left; data bits, stop bits and separator on the
+    // right. Captions are in list order; a caption's objectName is labelName
+    // with %1 as its index.
+    void createPortControls(QWidget *frame, const char *const (&captions)[6],
+                            const QString &labelName);
+};
 
 } // namespace portLists

@@ -4,6 +4,7 @@
 //
 //   bench-serial-latency [SAMPLES, default 20] [INTERVAL seconds, default 1]
 
+#include "../serialbench.h"
 #include "cData.h"
 #include "frmComm.h"
 #include "mMonitor.h"
@@ -26,27 +27,9 @@
 #include <vector>
 
 using namespace mMonitor;
+using serialbench::kChannels;
 
 namespace {
-
-constexpr int kChannels = 25;
-
-void setInstrument(int16_t interval) {
-    gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(kChannels);
-    gCurInstrument->setInterval(interval);
-    gChannelDefs.assign(kChannels + 1, ChannelDef{});
-    for (int i = 1; i <= kChannels; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
-        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
-                                   : i == 2 ? QStringLiteral("TIME")
-                                            : QStringLiteral("P%1").arg(i);
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gPort.DataSeperator = 44;
-    gCommSettings = QStringLiteral("9600,N,8,1");
-}
 
 QByteArray lineWith(int marker) {
     QByteArray l = "12/17/26,03:32:59";
@@ -80,7 +63,8 @@ int main(int argc, char *argv[]) {
     settings::SaveSetting("qorRtWits", "Ports", "Com1", QString::fromLocal8Bit(name));
     settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "1");
 
-    setInstrument(static_cast<int16_t>(interval));
+    serialbench::setInstrument(static_cast<int16_t>(interval));
+    gCommSettings = QStringLiteral("9600,N,8,1");
     frmComm &comm = frmComm::get();
     if (!comm.Comm1.PortOpen()) {
         std::fprintf(stderr, "port did not open: %s\n", qPrintable(comm.lastOpenError()));

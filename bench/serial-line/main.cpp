@@ -4,6 +4,7 @@
 //
 //   bench-serial-line [SECONDS per figure, default 2]
 
+#include "../serialbench.h"
 #include "frmComm.h"
 #include "mMonitor.h"
 
@@ -14,25 +15,9 @@
 #include <random>
 
 using namespace mMonitor;
+using serialbench::kChannels;
 
 namespace {
-
-constexpr int kChannels = 25;
-
-void setInstrument() {
-    gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(kChannels);
-    gChannelDefs.assign(kChannels + 1, ChannelDef{});
-    for (int i = 1; i <= kChannels; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
-        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
-                                   : i == 2 ? QStringLiteral("TIME")
-                                            : QStringLiteral("P%1").arg(i);
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gPort.DataSeperator = 44;
-}
 
 QList<QByteArray> makeLines(int count) {
     std::mt19937 rng(7);
@@ -65,7 +50,7 @@ template <class F> double linesPerSecond(double seconds, F &&oneLine) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 2.0;
-    setInstrument();
+    serialbench::setInstrument();
     const QList<QByteArray> raw = makeLines(1024);
     QStringList text;
     for (const QByteArray &l : raw)

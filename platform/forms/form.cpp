@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "dialogs.h"
+#include "guarded.h"
 #include "timer.h"
 #include "vb.h"
 
@@ -27,18 +28,6 @@ bool isTopModal(const Form *form) {
     while (!g_modalStack.empty() && !g_modalStack.back())
         g_modalStack.pop_back();
     return g_modalStack.empty() || g_modalStack.back() == form;
-}
-
-// Errors escaping a handler the event loop called are shown, not let through
-// Qt's event dispatch.
-template <class F> void reportErrors(F &&f) {
-    try {
-        f();
-    } catch (const vb::Error &e) {
-        dialogs::MsgBox(e.description());
-    } catch (const std::exception &e) {
-        dialogs::MsgBox(QString::fromUtf8(e.what()));
-    }
 }
 
 // Activations we asked the window system for, oldest first. Its confirmation
@@ -256,7 +245,7 @@ void Form::runUnload() {
 void Form::closeEvent(QCloseEvent *event) {
     event->accept();
     if (m_unloaded) return;
-    reportErrors([this] { runUnload(); });
+    guarded([this] { runUnload(); });
 }
 
 bool Form::event(QEvent *event) {
@@ -288,7 +277,7 @@ void Form::platformActivated() {
 }
 
 void Form::activateGuarded() {
-    reportErrors([this] { setActive(this); });
+    guarded([this] { setActive(this); });
 }
 
 void Unload(Form &form) {

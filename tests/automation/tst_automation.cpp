@@ -191,23 +191,18 @@ private:
         s.helpFile = QString::fromUtf16(help);
         return s;
     }
-    void buildChannels(const QStringList &list) {
+    void buildChannels(const QStringList &list) { callWithUtf16(m_build, list); }
+    void feed(const QStringList &list) { callWithUtf16(m_feed, list); }
+    // Hands the strings to a test entry as an array of UTF-16 pointers.
+    static void callWithUtf16(void (*entry)(const char16_t *const *, int),
+                              const QStringList &list) {
         std::vector<std::u16string> keep;
         std::vector<const char16_t *> ptrs;
         for (const QString &s : list)
             keep.push_back(s.toStdU16String());
         for (const auto &s : keep)
             ptrs.push_back(s.c_str());
-        m_build(ptrs.data(), int(ptrs.size()));
-    }
-    void feed(const QStringList &list) {
-        std::vector<std::u16string> keep;
-        std::vector<const char16_t *> ptrs;
-        for (const QString &s : list)
-            keep.push_back(s.toStdU16String());
-        for (const auto &s : keep)
-            ptrs.push_back(s.c_str());
-        m_feed(ptrs.data(), int(ptrs.size()));
+        entry(ptrs.data(), int(ptrs.size()));
     }
 
     TempEnv m_env;

@@ -12,9 +12,10 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
+#include "profile/settings.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
-#include "tests/setup/setupfixture.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,7 +28,7 @@
 #include <functional>
 
 using namespace mMonitor;
-using namespace setuptest;
+using namespace ovixtest;
 
 namespace {
 
@@ -162,9 +163,7 @@ private:
     }
 
     void useChinese() {
-        const QString captions = QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb");
-        QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
-        QVERIFY(QFile::copy(captions, QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"))));
+        QVERIFY(copyShippedCaptions(folder));
         mdMultiLang::gLangID = 1;
         mdMultiLang::LoadCaptions();
     }

@@ -7,14 +7,14 @@
 #include "frmOpen.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
 #include "profile/settings.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -25,31 +25,19 @@ class TstFrmConfigShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
-        const QString demo = env->path(QStringLiteral("demo"));
-        QProcess db;
-        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
-                 {QStringLiteral("init"), demo, QStringLiteral("--demo")});
-        QVERIFY(db.waitForFinished(30000));
-        QCOMPARE(db.exitCode(), 0);
-        env->writeProfile(demo + QLatin1Char('/'));
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
+                     .isEmpty());
         settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                               QStringLiteral("Name"), QStringLiteral("Demo Rig"));
-        QDir().mkpath(shots);
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("suffix");
-        QTest::addRow("English") << 0 << "en";
-        QTest::addRow("Chinese") << 1 << "zh";
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
@@ -75,9 +63,9 @@ private slots:
             for (int tab = 0; tab < 3; ++tab) {
                 d.SSTab1->setActiveTab(tab);
                 QCoreApplication::processEvents();
-                const QString path = QDir(shots).filePath(
-                    QStringLiteral("frmConfig-%1-%2.png").arg(tab).arg(suffix));
-                if (d.grab().save(path)) saved << path;
+                const QString path = ovixtest::saveScreenshot(
+                    d, QStringLiteral("frmConfig-%1-%2.png").arg(tab).arg(suffix));
+                if (!path.isEmpty()) saved << path;
             }
             // Every caption fits its control.
             QList<QWidget *> captioned{d.Label1, d.Label2, d.Label3, d.Label4,
@@ -86,16 +74,13 @@ private slots:
                 captioned << l;
             for (QPushButton *b : {d.cmdSelect, d.cmdBack, d.cmdSave, d.cmdOk, d.cmdCancel})
                 captioned << b;
-            for (QWidget *c : captioned)
-                if (c->sizeHint().width() > c->width()) tooNarrow << c->objectName();
+            tooNarrow = ovixtest::tooNarrow(captioned);
             d.cmdCancel->click();
         });
         poll.start(10);
         w.mnuModify_Click();
         QCOMPARE(saved.size(), 3);
-        for (const QString &path : saved)
-            qInfo("saved %s", qPrintable(path));
-        QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join(QLatin1Char(' '))));
+        OVIX_VERIFY_ALL_FIT(tooNarrow);
         r.verifyDone();
     }
 

@@ -2,21 +2,15 @@
 #include "dao/dao.h"
 #include "mMonitor.h"
 
+#include "monitordb.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
-#include <QFile>
 #include <QTest>
 
 using namespace mMonitor;
 
 namespace {
-
-QString schemaText() {
-    QFile f(QStringLiteral(OVIX_SOURCE_DIR "/data/monitor-schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) qFatal("schema missing");
-    return QString::fromUtf8(f.readAll());
-}
 
 ChannelDef channel(int16_t number, const QString &name, const QString &unit = QString(),
                    const QString &description = QString()) {
@@ -78,8 +72,7 @@ private:
 private slots:
     void init() {
         m_path = m_env.path(QStringLiteral("Monitor.mdb"));
-        QFile::remove(m_path);
-        dao::Database::create(m_path)->Execute(schemaText());
+        QVERIFY(ovixtest::createMonitor(m_env.path()));
         gMonitorDB = dao::Database::open(m_path);
         gInstrumentKey = 0;
         gNewInstrument = false;

@@ -4,19 +4,23 @@
 #include "forms/dialogs.h"
 #include "grid/pagecodes.h"
 #include "grid/spreadgrid.h"
+#include "pdftext.h"
+#include "screenshots.h"
 #include "tempenv.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 using grid::SpreadGrid;
+using ovixtest::keepForViewing;
+using ovixtest::pdfPages;
+using ovixtest::pdfText;
 
 namespace {
 
@@ -57,30 +61,6 @@ QLineEdit *typeInto(SpreadGrid &g, const QString &text) {
     auto *editor = g.viewport()->findChild<QLineEdit *>();
     if (editor && text.size() > 1) QTest::keyClicks(editor, text.mid(1));
     return editor;
-}
-
-QString pdfText(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!p.waitForFinished(30000)) return -1;
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// A copy next to the screenshots, for a person to look at.
-void keepForViewing(const QString &file, const QString &name) {
-    const QString dir = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QFile::remove(dir + QLatin1Char('/') + name);
-    QFile::copy(file, dir + QLatin1Char('/') + name);
 }
 
 } // namespace

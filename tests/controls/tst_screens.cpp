@@ -4,11 +4,11 @@
 #include "forms/tabcontrol.h"
 #include "forms/toolbar.h"
 #include "grid/spreadgrid.h"
+#include "screenshots.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -25,10 +25,7 @@ bool save(QWidget &w, const QString &name) {
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) return false;
     QCoreApplication::processEvents();
-    const QString dir = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    const QImage image = w.grab().toImage();
-    return !image.isNull() && image.save(dir + QLatin1Char('/') + name);
+    return !ovixtest::saveScreenshot(w, name).isEmpty();
 }
 
 } // namespace

@@ -1,53 +1,31 @@
 // The strip chart: the point ring, ClearChart, the cursor read-outs, the
 // time labels, the drawing of many points and PrintChart's box on a page.
 
+#include "pdftext.h"
+#include "screenshots.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
 #include "tempenv.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
+using ovixtest::keepForViewing;
+using ovixtest::pdfWords;
 using strip::StripChart;
+using Word = ovixtest::PdfWord;
 
 namespace {
 
 constexpr double Second = 1.0 / 86400.0;
 const double T0 = 45292.5; // 2024-01-01 12:00:00
-
-// Words of a PDF page with their boxes in points, from pdftotext -bbox.
-struct Word {
-    QString text;
-    QRectF box;
-};
-
-QList<Word> pdfWords(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<Word> words;
-    for (auto it = word.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        words.append(
-            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return words;
-}
 
 int countColour(const QImage &image, const QRect &area, const QColor &colour) {
     int n = 0;
@@ -55,14 +33,6 @@ int countColour(const QImage &image, const QRect &area, const QColor &colour) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixelColor(x, y) == colour) ++n;
     return n;
-}
-
-// A copy next to the screenshots, for a person to look at.
-void keepForViewing(const QString &file, const QString &name) {
-    const QString dir = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QFile::remove(dir + QLatin1Char('/') + name);
-    QFile::copy(file, dir + QLatin1Char('/') + name);
 }
 
 } // namespace

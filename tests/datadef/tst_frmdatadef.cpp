@@ -9,21 +9,19 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
-
-#include "../setup/setupfixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
-using namespace setuptest;
+using namespace ovixtest;
 
 namespace {
 
@@ -103,14 +101,9 @@ private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
         QVERIFY(env->isValid());
-        folder = env->path(QStringLiteral("inst"));
         // The caption database the product ships.
-        QProcess init;
-        init.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
-                   {QStringLiteral("init"), folder});
-        QVERIFY(init.waitForFinished(30000));
-        QCOMPARE(init.exitCode(), 0);
-        env->writeProfile(folder + QLatin1Char('/'));
+        folder = makeInstall(*env, QStringLiteral("inst"));
+        QVERIFY(!folder.isEmpty());
     }
 
     void init() {

@@ -7,13 +7,13 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,32 +22,21 @@ class TstFrmDataDefShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
-        const QString demo = env->path(QStringLiteral("demo"));
-        QProcess db;
-        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
-                 {QStringLiteral("init"), demo, QStringLiteral("--demo")});
-        QVERIFY(db.waitForFinished(30000));
-        QCOMPARE(db.exitCode(), 0);
-        env->writeProfile(demo + QLatin1Char('/'));
-        QDir().mkpath(shots);
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
+                     .isEmpty());
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("file");
-        QTest::addRow("English") << 0 << "frmDataDef-en.png";
-        QTest::addRow("Chinese") << 1 << "frmDataDef-zh.png";
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
-        QFETCH(QString, file);
+        QFETCH(QString, suffix);
+        const QString file = QStringLiteral("frmDataDef-%1.png").arg(suffix);
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         mMonitor::GetAppPath();
@@ -63,15 +52,11 @@ private slots:
         for (int i = 0; i < 10 && w.cboUnitCategory->text().isEmpty(); ++i)
             w.datPrimaryRS->MoveNext();
         QVERIFY(!w.cboUnitCategory->text().isEmpty());
-        const QString path = QDir(shots).filePath(file);
-        QVERIFY(w.grab().save(path));
-        qInfo("saved %s", qPrintable(path));
+        QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         // Every caption fits its control.
-        for (QLabel *l : {w.Label1, w.Label2, w.Label5})
-            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
-        for (QPushButton *b : {w.cmdAdd, w.cmdUpdate, w.cmdDelete, w.cmdClose})
-            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(),
-                     qPrintable(b->text()));
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.Label1, w.Label2, w.Label5}));
+        OVIX_VERIFY_ALL_FIT(
+            ovixtest::captionTooWide({w.cmdAdd, w.cmdUpdate, w.cmdDelete, w.cmdClose}));
         r.verifyDone();
     }
 

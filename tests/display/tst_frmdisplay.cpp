@@ -2,7 +2,6 @@
 // period, Start/Pause, the display tick, the parameter list, the limit and
 // scale settings, the layout, the chart read-outs and Close.
 
-#include "../setup/setupfixture.h"
 #include "cInstrument.h"
 #include "forms/controls.h"
 #include "forms/vb.h"
@@ -13,6 +12,9 @@
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
+#include "profile/settings.h"
+#include "ptypair.h"
 #include "scriptedresponder.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
@@ -28,7 +30,7 @@
 #include <QtTest>
 
 using namespace mMonitor;
-using namespace setuptest;
+using namespace ovixtest;
 
 namespace {
 
@@ -79,7 +81,7 @@ class TstFrmDisplay : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    std::unique_ptr<Pty> pty;
+    std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
     QString folder;
 
@@ -146,9 +148,8 @@ private slots:
         folder = env->path(QStringLiteral("inst"));
         QDir().mkpath(folder);
         env->writeProfile(folder + QLatin1Char('/'));
-        QVERIFY(QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"),
-                            QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"))));
-        pty = std::make_unique<Pty>();
+        QVERIFY(copyShippedCaptions(folder));
+        pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 

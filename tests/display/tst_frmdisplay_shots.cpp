@@ -2,13 +2,15 @@
 // minute of sample data, in English and in Chinese, saved under the build
 // folder for a look.
 
-#include "../setup/setupfixture.h"
 #include "forms/controls.h"
 #include "forms/vb.h"
 #include "frmDisplay.h"
 #include "frmOpen.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
+#include "profile/settings.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "strip/stripchart.h"
 #include "tempenv.h"
@@ -22,7 +24,7 @@
 #include <cmath>
 
 using namespace mMonitor;
-using namespace setuptest;
+using namespace ovixtest;
 using mdMultiLang::GetCaption;
 
 class TstFrmDisplayShots : public QObject {
@@ -31,7 +33,6 @@ class TstFrmDisplayShots : public QObject {
 private:
     std::unique_ptr<TempEnv> env;
     QString folder;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
@@ -39,11 +40,9 @@ private slots:
         folder = env->path(QStringLiteral("inst"));
         QDir().mkpath(folder);
         env->writeProfile(folder + QLatin1Char('/'));
-        QVERIFY(QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"),
-                            QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"))));
+        QVERIFY(copyShippedCaptions(folder));
         settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                               QStringLiteral("Name"), QStringLiteral("Rig 7"));
-        QDir().mkpath(shots);
     }
 
     void cleanupTestCase() { ResetSharedStateForTests(); }
@@ -115,19 +114,15 @@ private slots:
         if (settings) w.cmdSet->click();
         QCoreApplication::processEvents();
 
-        const QString path = QDir(shots).filePath(file);
-        QVERIFY(w.grab().save(path));
-        qInfo("saved %s", qPrintable(path));
+        QVERIFY(!saveScreenshot(w, file).isEmpty());
 
         // Every caption fits its control.
-        for (QLabel *l : {w.lblParameterList, w.lblClock, w.lblDepth, w.lblInterval, w.lblPeriod,
-                          w.lblTrackingValue, w.Label1, w.lblValue, w.lblActivity, w.Label3,
-                          w.Label2, w.lblYmax, w.lblYmin})
-            QVERIFY2(l->sizeHint().width() <= l->width() + 1, qPrintable(l->text()));
-        for (QPushButton *b :
-             {w.cmdStartPause, w.cmdReturn, w.cmdSet, w.cmdApply, w.cmdSettingCancel})
-            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(),
-                     qPrintable(b->text()));
+        OVIX_VERIFY_ALL_FIT(tooNarrow({w.lblParameterList, w.lblClock, w.lblDepth, w.lblInterval,
+                                       w.lblPeriod, w.lblTrackingValue, w.Label1, w.lblValue,
+                                       w.lblActivity, w.Label3, w.Label2, w.lblYmax, w.lblYmin},
+                                      1));
+        OVIX_VERIFY_ALL_FIT(captionTooWide(
+            {w.cmdStartPause, w.cmdReturn, w.cmdSet, w.cmdApply, w.cmdSettingCancel}));
         r.verifyDone();
     }
 

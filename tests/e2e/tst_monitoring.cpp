@@ -8,7 +8,8 @@
 #include "automation/oleauto.h"
 #include "automation/variant.h"
 #include "engine/qorRTStrDll.h"
-#include "profile/settings.h"
+#include "monitordb.h"
+#include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
@@ -90,12 +91,8 @@ private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
         QVERIFY(env->isValid());
-        const QString demo = env->path(QStringLiteral("demo"));
-        QString out;
-        QCOMPARE(run(QStringLiteral("ovix-db"),
-                     {QStringLiteral("init"), demo, QStringLiteral("--demo")}, &out),
-                 0);
-        env->writeProfile(demo + QLatin1Char('/'));
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
+                     .isEmpty());
 
         link = env->path(QStringLiteral("ttyOVIX"));
         sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -104,11 +101,9 @@ private slots:
             {QStringLiteral("--link"), link, QStringLiteral("--interval"), QStringLiteral("0.2")});
         QVERIFY(sim.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
-        settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
-                              QStringLiteral("Com1"), link);
-        settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
-                              QStringLiteral("SerialPort"), QStringLiteral("1"));
+        ovixtest::useAsCom1(link);
 
+        QString out;
         QCOMPARE(run(QStringLiteral("ovix-regsvr"),
                      {QDir(kBin).filePath(QStringLiteral("libqorRTStrDll.so"))}, &out),
                  0);

@@ -9,19 +9,17 @@
 #include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
 #include "profile/settings.h"
+#include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace mMonitor;
 
@@ -57,32 +55,6 @@ void setPort(const QString &port, const QString &baud, const QString &parity,
                     gPort.DataBit.str() + QLatin1Char(',') + stopBit;
 }
 
-// A pseudo-terminal whose device end stands in for a serial port.
-class Pty {
-public:
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) return;
-        termios tio{};
-        ::tcgetattr(m_slave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_slave, TCSANOW, &tio);
-        m_path = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        if (m_master >= 0) ::close(m_master);
-        if (m_slave >= 0) ::close(m_slave);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-    QString path() const { return m_path; }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-};
-
 } // namespace
 
 class TstFrmPortSetup : public QObject {
@@ -90,7 +62,7 @@ class TstFrmPortSetup : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    std::unique_ptr<Pty> pty;
+    std::unique_ptr<PtyPair> pty;
 
     // Runs act on the serial-port dialog once it is up modally (from inside
     // its modal loop); fails the test when it never comes.
@@ -124,14 +96,9 @@ private slots:
         env = std::make_unique<TempEnv>();
         QVERIFY(env->isValid());
         // The caption table, so the Chinese forms can be checked.
-        const QString folder = env->path(QStringLiteral("inst"));
-        QProcess db;
-        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"), {QStringLiteral("init"), folder});
-        QVERIFY(db.waitForFinished(30000));
-        QCOMPARE(db.exitCode(), 0);
-        env->writeProfile(folder + QLatin1Char('/'));
-        pty = std::make_unique<Pty>();
-        QVERIFY(!pty->path().isEmpty());
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("inst")).isEmpty());
+        pty = std::make_unique<PtyPair>();
+        QVERIFY(pty->isValid());
     }
 
     void init() {
@@ -142,7 +109,8 @@ private slots:
         for (int n = 1; n <= 4; ++n)
             settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
                                   QStringLiteral("Com%1").arg(n),
-                                  n == 2 ? pty->path() : env->path(QStringLiteral("no-device")));
+                                  n == 2 ? pty->devicePath()
+                                         : env->path(QStringLiteral("no-device")));
         setPort(QStringLiteral("2"), QStringLiteral("9600"), QStringLiteral("N"),
                 QStringLiteral("8"), QStringLiteral("1"), 44);
     }
@@ -389,7 +357,7 @@ private slots:
         QVERIFY(frmComm::isLoaded());
         frmComm &comm = frmComm::get();
         QVERIFY(comm.Comm1.PortOpen());
-        QCOMPARE(comm.Comm1.devicePath(), pty->path());
+        QCOMPARE(comm.Comm1.devicePath(), pty->devicePath());
         QVERIFY(comm.DataComingTimer.enabled());
         QCOMPARE(portDigitSetting(), QStringLiteral("2"));
     }

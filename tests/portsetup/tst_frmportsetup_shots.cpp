@@ -5,13 +5,13 @@
 #include "frmPortSetup.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,31 +22,20 @@ class TstFrmPortSetupShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
-        const QString folder = env->path(QStringLiteral("inst"));
-        QProcess db;
-        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"), {QStringLiteral("init"), folder});
-        QVERIFY(db.waitForFinished(30000));
-        QCOMPARE(db.exitCode(), 0);
-        env->writeProfile(folder + QLatin1Char('/'));
-        QDir().mkpath(shots);
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("inst")).isEmpty());
     }
 
     void cleanupTestCase() { ResetSharedStateForTests(); }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("file");
-        QTest::addRow("English") << 0 << "frmPortSetup-en.png";
-        QTest::addRow("Chinese") << 1 << "frmPortSetup-zh.png";
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
-        QFETCH(QString, file);
+        QFETCH(QString, suffix);
+        const QString file = QStringLiteral("frmPortSetup-%1.png").arg(suffix);
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         gPort.SerialPort = QStringLiteral("2");
@@ -61,17 +50,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QCOMPARE(d.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Serial Port Setting")));
         QCOMPARE(d.cmbParity->text(), mdMultiLang::GetCaption(QStringLiteral("Even")));
-        const QString path = QDir(shots).filePath(file);
-        QVERIFY(d.grab().save(path));
-        qInfo("saved %s", qPrintable(path));
+        QVERIFY(!ovixtest::saveScreenshot(d, file).isEmpty());
         // Every caption fits its control, every list shows its longest item.
+        QList<QWidget *> captioned{d.cmdOk, d.cmdCancel};
         for (QLabel *l : d.lblPort)
-            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
-        for (QPushButton *b : {d.cmdOk, d.cmdCancel})
-            QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
-        for (forms::ComboBox *c : {d.cmbCommPort, d.cmbBaudRate, d.cmbParity, d.cmbDataBit,
-                                   d.cmbStopBit, d.cmbDataSeperator})
-            QVERIFY2(c->sizeHint().width() <= c->width() + 4, qPrintable(c->objectName()));
+            captioned << l;
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow(captioned));
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({d.cmbCommPort, d.cmbBaudRate, d.cmbParity,
+                                                 d.cmbDataBit, d.cmbStopBit, d.cmbDataSeperator},
+                                                4));
         r.verifyDone();
     }
 

@@ -11,9 +11,13 @@
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
 #include "ovixConnect.h"
+#include "pdftext.h"
+#include "profile/settings.h"
+#include "ptypair.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
-#include "setupfixture.h"
 #include "tempenv.h"
 
 #include <QAbstractItemView>
@@ -30,7 +34,7 @@
 #include <QtTest>
 
 using namespace mMonitor;
-using namespace setuptest;
+using namespace ovixtest;
 
 namespace {
 
@@ -59,13 +63,6 @@ bool editCell(grid::SpreadGrid *g, int row, int col, const QString &text) {
     return true;
 }
 
-QString pdfText(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString setting() {
     return settings::GetSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                                 QStringLiteral("Name"), QStringLiteral("<unset>"));
@@ -83,7 +80,7 @@ class TstFrmOpen : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    std::unique_ptr<Pty> pty;
+    std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
     QString folder;
 
@@ -140,7 +137,7 @@ private slots:
         QVERIFY(env->isValid());
         folder = env->path(QStringLiteral("inst"));
         env->writeProfile(folder + QLatin1Char('/'));
-        pty = std::make_unique<Pty>();
+        pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
@@ -612,9 +609,7 @@ private slots:
         w.mnuPrint->trigger();
         r.verifyDone();
         // Kept under the build folder for a look.
-        QDir().mkpath(QStringLiteral(OVIX_BINARY_DIR "/screenshots"));
-        QFile::remove(QStringLiteral(OVIX_BINARY_DIR "/screenshots/configuration-report.pdf"));
-        QFile::copy(pdf, QStringLiteral(OVIX_BINARY_DIR "/screenshots/configuration-report.pdf"));
+        keepForViewing(pdf, QStringLiteral("configuration-report.pdf"));
         const QString text = pdfText(pdf);
         QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -657,10 +652,9 @@ private slots:
     // In another language the toolbar's keys are the translated words, and
     // the dispatch still finds Print.
     void translatedToolbarDispatch() {
-        const QString captions = QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb");
-        if (!QFile::exists(captions)) QSKIP("caption database not built");
-        QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
-        QVERIFY(QFile::copy(captions, QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"))));
+        if (!QFile::exists(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb")))
+            QSKIP("caption database not built");
+        QVERIFY(copyShippedCaptions(folder));
         mdMultiLang::gLangID = 1;
         mdMultiLang::LoadCaptions();
         seed();

@@ -6,14 +6,14 @@
 #include "frmOpen.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "monitordb.h"
 #include "profile/settings.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QtTest>
 
 class TstFrmOpenShots : public QObject {
@@ -21,34 +21,23 @@ class TstFrmOpenShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
-        const QString demo = env->path(QStringLiteral("demo"));
-        QProcess db;
-        db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
-                 {QStringLiteral("init"), demo, QStringLiteral("--demo")});
-        QVERIFY(db.waitForFinished(30000));
-        QCOMPARE(db.exitCode(), 0);
-        env->writeProfile(demo + QLatin1Char('/'));
+        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
+                     .isEmpty());
         settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                               QStringLiteral("Name"), QStringLiteral("Demo Rig"));
-        QDir().mkpath(shots);
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("file");
-        QTest::addRow("English") << 0 << "frmOpen-en.png";
-        QTest::addRow("Chinese") << 1 << "frmOpen-zh.png";
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
-        QFETCH(QString, file);
+        QFETCH(QString, suffix);
+        const QString file = QStringLiteral("frmOpen-%1.png").arg(suffix);
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         ScriptedResponder r;
@@ -57,12 +46,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.cboInstrument->text(), QStringLiteral("Demo Rig"));
         QCOMPARE(w.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Instrument ")));
-        const QString path = QDir(shots).filePath(file);
-        QVERIFY(w.grab().save(path));
-        qInfo("saved %s", qPrintable(path));
+        QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         // Every caption fits its control.
-        for (QLabel *l : {w.Label1, w.Label2, w.Label3, w.Label4})
-            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.Label1, w.Label2, w.Label3, w.Label4}));
         r.verifyDone();
     }
 

@@ -5,11 +5,10 @@
 
 #include "cInstrument.h"
 #include "mMonitor.h"
+#include "monitordb.h"
 #include "tempenv.h"
 
-#include <QDir>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <memory>
 
@@ -49,13 +48,7 @@ inline void receive(int k, const QString &text) {
 
 // Creates the demo install folder and points the profile at it.
 inline bool makeDemoInstall(const TempEnv &env) {
-    const QString demo = env.path(QStringLiteral("demo"));
-    QProcess db;
-    db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"),
-             {QStringLiteral("init"), demo, QStringLiteral("--demo")});
-    if (!db.waitForFinished(30000) || db.exitCode() != 0) return false;
-    env.writeProfile(demo + QLatin1Char('/'));
-    return true;
+    return !ovixtest::makeInstall(env, QStringLiteral("demo"), ovixtest::Install::Demo).isEmpty();
 }
 
 } // namespace tgtest

@@ -2,7 +2,6 @@
 // Pause, the display tick, cursor read-outs, layout and scrolling, the record
 // file and the printout.
 
-#include "../setup/setupfixture.h"
 #include "cData.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
@@ -13,6 +12,9 @@
 #include "frmTimeGraph.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "pdftext.h"
+#include "profile/settings.h"
+#include "ptypair.h"
 #include "scriptedresponder.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
@@ -24,7 +26,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -32,29 +33,13 @@
 
 using namespace mMonitor;
 using mdMultiLang::GetCaption;
+using ovixtest::pdfPages;
+using ovixtest::pdfText;
 using tgtest::ChannelSpec;
 
 namespace {
 
 constexpr double Day = 86400.0;
-
-QString runTool(const QString &tool, const QStringList &args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000)) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf) {
-    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString pdfText(const QString &pdf) {
-    return runTool(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
 
 // The three host items after one date/time channel.
 void threeItems() {
@@ -535,7 +520,7 @@ private slots:
     // Multiple Tracking in the main window opens the graph over the chosen
     // instrument's items; its Close brings the main window back.
     void multipleTrackingFromMainWindow() {
-        setuptest::Pty pty;
+        PtyPair pty;
         QVERIFY(pty.isValid());
         pty.mapAsCom1();
         settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
@@ -741,16 +726,17 @@ private slots:
         r->expectPrinter(pdf);
         w.cmdPrint_Click();
         printer.setFullPage(false);
-        const QString html = runTool(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        const auto m = QRegularExpression(
-                           QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Printed<"))
-                           .match(html);
-        QVERIFY2(m.hasMatch(), qPrintable(html));
+        const QList<ovixtest::PdfWord> words = ovixtest::pdfWords(pdf);
+        const auto printed = std::find_if(words.cbegin(), words.cend(), [](const auto &word) {
+            return word.text == QLatin1String("Printed");
+        });
+        QVERIFY2(printed != words.cend(), qPrintable(ovixtest::pdfText(pdf)));
         // 8.5 inches give W = 8: the footer starts 2 inches from the left,
         // and 0.91 x 11 inches from the top.
-        QVERIFY2(qAbs(m.captured(1).toDouble() - 2.0 * 72) < 1.5, qPrintable(m.captured(1)));
-        QVERIFY2(qAbs(m.captured(2).toDouble() - 10.01 * 72) < 4, qPrintable(m.captured(2)));
+        QVERIFY2(qAbs(printed->box.left() - 2.0 * 72) < 1.5,
+                 qPrintable(QString::number(printed->box.left())));
+        QVERIFY2(qAbs(printed->box.top() - 10.01 * 72) < 4,
+                 qPrintable(QString::number(printed->box.top())));
     }
 
     void printFailureIsReported() {

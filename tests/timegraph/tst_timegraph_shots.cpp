@@ -7,6 +7,7 @@
 #include "frmTimeGraph.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
@@ -24,24 +25,18 @@ class TstTimeGraphShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
-    QString shots = QStringLiteral(OVIX_BINARY_DIR "/screenshots");
 
 private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
         QVERIFY(tgtest::makeDemoInstall(*env));
-        QDir().mkpath(shots);
     }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("file");
-        QTest::addRow("English") << 0 << "frmTimeGraph-en.png";
-        QTest::addRow("Chinese") << 1 << "frmTimeGraph-zh.png";
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
-        QFETCH(QString, file);
+        QFETCH(QString, suffix);
+        const QString file = QStringLiteral("frmTimeGraph-%1.png").arg(suffix);
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         ScriptedResponder r;
@@ -81,17 +76,14 @@ private slots:
         c.Redraw();
         QCoreApplication::processEvents();
 
-        const QString path = QDir(shots).filePath(file);
-        QVERIFY(w.grab().save(path));
-        qInfo("saved %s", qPrintable(path));
+        QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         QCOMPARE(w.windowTitle(), mdMultiLang::GetCaption(QStringLiteral("Time-based Tracking ")));
-        for (QLabel *l : {w.Label1, w.Label4})
-            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
-        for (QPushButton *b : {w.cmdPrint, w.cmdStartPause, w.cmdReturn})
-            QVERIFY2(b->sizeHint().width() <= b->width() + 4, qPrintable(b->text()));
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.Label1, w.Label4}));
+        OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.cmdPrint, w.cmdStartPause, w.cmdReturn}, 4));
 
         // The printout of the same graph, kept beside the screenshots.
-        const QString pdf = QDir(shots).filePath(file.chopped(4) + QStringLiteral("-print.pdf"));
+        const QString pdf = QDir(ovixtest::screenshotDir())
+                                .filePath(QStringLiteral("frmTimeGraph-%1-print.pdf").arg(suffix));
         QFile::remove(pdf);
         r.expectPrinter(pdf);
         w.cmdPrint_Click();

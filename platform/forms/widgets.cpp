@@ -1,0 +1,83 @@
+#include "widgets.h"
+
+#include "form.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace forms {
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption) {
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QPushButton *plainButton(QWidget *parent, const char *name, const QString &caption) {
+    QPushButton *b = button(parent, name, caption);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name) {
+    auto *t = new QLineEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    return t;
+}
+
+QWidget *panel(QWidget *parent, const char *name) {
+    auto *p = new QWidget(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    return p;
+}
+
+void useDialogFont(QWidget *window) {
+    QFont f = window->font();
+    f.setPointSize(8);
+    f.setStretch(QFont::SemiCondensed);
+    window->setFont(f);
+}
+
+QWidget *fixedClientArea(QWidget *window, int widthTwips, int heightTwips) {
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *client = panel(window, "client");
+    client->setFixedSize(twips(widthTwips), twips(heightTwips));
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return client;
+}
+
+QFrame *separatorLine(QWidget *parent, const char *name, int left, int top, int right,
+                      int thickness, std::optional<QColor> colour) {
+    auto *line = new QFrame(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setAutoFillBackground(true);
+    if (colour) {
+        QPalette p = line->palette();
+        p.setColor(QPalette::Window, *colour);
+        line->setPalette(p);
+    }
+    line->setGeometry(twips(left), twips(top), twips(right - left), thickness);
+    return line;
+}
+
+void centreOnScreen(QWidget *window) {
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,74 @@
+#include "monitordb.h"
+
+#include "tempenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace ovixtest {
+
+QString makeInstall(const TempEnv &env, const QString &name, Install kind) {
+    const QString folder = env.path(name);
+    QStringList args{QStringLiteral("init"), folder};
+    if (kind == Install::Demo) args << QStringLiteral("--demo");
+    QProcess db;
+    db.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-db"), args);
+    if (!db.waitForFinished(30000) || db.exitStatus() != QProcess::NormalExit ||
+        db.exitCode() != 0) {
+        qWarning("ovix-db init failed: %s", db.readAllStandardError().constData());
+        return QString();
+    }
+    env.writeProfile(folder + QLatin1Char('/'));
+    return folder;
+}
+
+bool copyShippedCaptions(const QString &folder) {
+    const QString target = QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"));
+    QFile::remove(target);
+    return QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"), target);
+}
+
+std::shared_ptr<dao::Database> createMonitor(const QString &folder) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("Monitor.mdb"));
+    QFile::remove(path);
+    QFile schema(QStringLiteral(OVIX_SOURCE_DIR "/data/monitor-schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) return nullptr;
+    auto db = dao::Database::create(path);
+    QString sql;
+    for (const QString &line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--"))) sql += line + QLatin1Char('\n');
+    for (const QString &statement : sql.split(QLatin1Char(';')))
+        if (!statement.trimmed().isEmpty()) db->Execute(statement);
+    return db;
+}
+
+void addInstrument(dao::Database &db, int key, const QString &name, const QVariant &id,
+                   const QVariant &manufacturer, int total, int used, int interval) {
+    db.Execute(QStringLiteral("INSERT INTO Instruments (InstrumentKey, \"Instrument ID\", Name, "
+                              "Manufacturer, NoOfChannel, UsedChannel, Interval) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {key, id, name, manufacturer, total, used, interval});
+}
+
+void addChannels(dao::Database &db, int key, const QList<Channel> &channels) {
+    int n = 0;
+    for (const Channel &c : channels) {
+        ++n;
+        db.Execute(
+            QStringLiteral("INSERT INTO Configration (InstrumentKey, Channel, \"Data Name\", "
+                           "Unit, YMax, YMin, AllowedMax, AllowedMin) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 0, 0)"),
+            {key, c.channel.isValid() ? c.channel : QVariant(n), c.name, c.unit, c.yMax, c.yMin});
+    }
+}
+
+void addPort(dao::Database &db, int key, const QString &baud, const QString &parity,
+             const QString &dataBit, const QString &stopBit, int separator) {
+    db.Execute(QStringLiteral("INSERT INTO Port (InstrumentKey, SerialPort, BaudRate, DataBit, "
+                              "Parity, DataSeperator, StopBit) VALUES (?, '1', ?, ?, ?, ?, ?)"),
+               {key, baud, dataBit, parity, separator, stopBit});
+}
+
+} // namespace ovixtest

@@ -1,0 +1,53 @@
+#pragma once
+// Install folders for the tests: one made by the ovix-db tool, and a
+// Monitor.mdb built in the test from the schema the product ships, with
+// helpers to fill its instrument, channel and port rows.
+
+#include "dao/dao.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace ovixtest {
+
+class TempEnv;
+
+enum class Install { Plain, Demo };
+
+// Runs <build>/bin/ovix-db init into env.path(name) (with the demo
+// instrument when asked) and points the profile at it. Returns the folder,
+// empty when the tool failed (its error output is logged).
+QString makeInstall(const TempEnv &env, const QString &name, Install kind = Install::Plain);
+
+// Copies the caption database the build ships into folder, replacing one
+// already there; false when it is not built or the copy failed.
+bool copyShippedCaptions(const QString &folder);
+
+// Creates folder/Monitor.mdb afresh with the tables the product ships;
+// nullptr when the schema cannot be read.
+std::shared_ptr<dao::Database> createMonitor(const QString &folder);
+
+void addInstrument(dao::Database &db, int key, const QString &name, const QVariant &id,
+                   const QVariant &manufacturer, int total, int used, int interval);
+
+struct Channel {
+    QVariant name;
+    QVariant unit;
+    QVariant yMax;
+    QVariant yMin;
+    QVariant channel = QVariant(); // stored Channel column; 0 when not given
+};
+
+// Configration rows numbered 1.. in list order (unless a channel is given),
+// with no alarm limits.
+void addChannels(dao::Database &db, int key, const QList<Channel> &channels);
+
+// A Port row on port 1.
+void addPort(dao::Database &db, int key, const QString &baud = QStringLiteral("9600"),
+             const QString &parity = QStringLiteral("N"),
+             const QString &dataBit = QStringLiteral("8"),
+             const QString &stopBit = QStringLiteral("1"), int separator = 44);
+
+} // namespace ovixtest

@@ -1,0 +1,43 @@
+#pragma once
+// A pseudo-terminal pair that stands in for a serial port: the test writes
+// to the master end, the component opens the device end by its path.
+
+#include <QByteArray>
+#include <QString>
+
+namespace ovixtest {
+
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString devicePath() const { return m_path; }
+    int master() const { return m_master; }
+
+    // Writes everything (blocking until the device end has room).
+    bool write(const QByteArray &bytes);
+    // The device vanishes: the reader sees a hang-up.
+    void closeMaster();
+    // Lets go of the test's own handle on the device end, so that only the
+    // component holds it.
+    void closeSlave();
+    // Makes the device end COM1 for this user and the port acquisition opens.
+    void mapAsCom1() const;
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
+
+// Makes device COM1 for this user (Ports) and the port acquisition opens
+// (Comm/SerialPort).
+void useAsCom1(const QString &device);
+
+} // namespace ovixtest
+
+using ovixtest::PtyPair;
