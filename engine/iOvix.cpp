@@ -3,6 +3,7 @@
 #include "automation/dispatch.h"
 #include "automation/variant.h"
 #include "cData.h"
+#include "forms/form.h"
 #include "forms/vb.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
@@ -311,6 +312,7 @@ template <class F> HRESULT iOvix::guarded(F &&step) {
 HRESULT iOvix::put_HelpFile(BSTR *rhs) {
     if (!rhs) return E_POINTER;
     mMonitor::gHelpFile = automation::fromBSTR(*rhs);
+    forms::setHelpFile(mMonitor::gHelpFile);
     return S_OK;
 }
 

@@ -2,13 +2,17 @@
 
 #include "dialogs.h"
 #include "guarded.h"
+#include "profile/profile.h"
 #include "timer.h"
 #include "vb.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QShortcut>
 #include <QTimer>
 #include <optional>
 #include <vector>
@@ -53,9 +57,8 @@ void requestActivation(Form *form) {
 // that request and every older one are settled.
 bool consumeEcho(Form *form) {
     const qint64 now = g_clock.isValid() ? g_clock.elapsed() : 0;
-    std::erase_if(g_echoes, [&](const EchoRequest &r) {
-        return !r.form || now - r.at > EchoLifetimeMs;
-    });
+    std::erase_if(g_echoes,
+                  [&](const EchoRequest &r) { return !r.form || now - r.at > EchoLifetimeMs; });
     for (auto it = g_echoes.begin(); it != g_echoes.end(); ++it) {
         if (it->form == form) {
             g_echoes.erase(g_echoes.begin(), it + 1);
@@ -76,6 +79,16 @@ void setActive(Form *form) {
 Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()) {
     // The host decides when the application ends, not the component's windows.
     setAttribute(Qt::WA_QuitOnClose, false);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        const QUrl url = helpUrl(*this);
+        if (url.isEmpty()) return;
+        if (!QFileInfo::exists(url.toLocalFile()))
+            dialogs::MsgBox(QStringLiteral("Cannot find the help file %1.").arg(url.toLocalFile()));
+        else
+            QDesktopServices::openUrl(url);
+    });
 }
 
 // A window destroyed while its modal loop runs (a parent going, the
@@ -278,6 +291,27 @@ void Form::platformActivated() {
 
 void Form::activateGuarded() {
     guarded([this] { setActive(this); });
+}
+
+namespace {
+QString g_helpFile;
+}
+
+void setHelpFile(const QString &path) {
+    g_helpFile = path;
+}
+
+QString helpFile() {
+    return g_helpFile;
+}
+
+QUrl helpUrl(const Form &form) {
+    if (g_helpFile.isEmpty()) return {};
+    QUrl url = QUrl::fromLocalFile(profile::nativePath(g_helpFile));
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (form.HelpContextID != 0 && (suffix == u"html" || suffix == u"htm"))
+        url.setFragment(QString::number(form.HelpContextID));
+    return url;
 }
 
 void Unload(Form &form) {

@@ -31,6 +31,7 @@
 //   forms::Unload(frmFoo::get());       // or frmFoo::unloadIfLoaded()
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 class QEventLoop;
@@ -55,6 +56,7 @@ public:
     bool isUnloaded() const { return m_unloaded; }
     bool isShownModal() const { return m_modal; }
 
+    // Topic of the help file that F1 opens in this window (0 = the file itself).
     int HelpContextID = 0;
 
     // Runs Form_Load; a throwing load destroys the window and rethrows.
@@ -91,6 +93,14 @@ private:
     // The window that was active when this one was last shown modeless.
     QPointer<Form> m_opener;
 };
+
+// The help file of the whole component, opened by F1 in any of its windows
+// with the desktop's viewer; an HTML file opens at the anchor of the
+// window's HelpContextID. Empty = F1 does nothing.
+void setHelpFile(const QString &path);
+QString helpFile();
+// What F1 opens for a window: the file URL, with the context as fragment.
+QUrl helpUrl(const Form &form);
 
 // Unloads a window (runs Form_Unload; errors propagate to the caller).
 void Unload(Form &form);

@@ -9,11 +9,13 @@
 #include "tempenv.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +32,15 @@ void settle() {
 }
 
 } // namespace
+
+// Stands in for the desktop's viewer.
+class HelpCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class frmA : public forms::Form {
     Q_OBJECT
@@ -116,6 +127,7 @@ private slots:
     void unloadFromFormUnloadRunsOnce();
     void switchingBetweenForms();
     void lateEchoOfAnEarlierShow();
+    void helpKeyOpensTheComponentHelpFile();
 
     void responderAnswersInOrder();
     void responderFailsOnUnexpectedBox();
@@ -348,6 +360,43 @@ void tst_forms::lateEchoOfAnEarlierShow() {
     settle();
     QCOMPARE(g_log, (QStringList{"A.Load", "B.Load", "A.Activate", "B.Activate"}));
     QCOMPARE(forms::activeForm(), &b);
+}
+
+void tst_forms::helpKeyOpensTheComponentHelpFile() {
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("ovix.html"));
+    QFile f(html);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    HelpCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    frmA &a = frmA::get();
+    a.HelpContextID = 42;
+    a.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+
+    forms::setHelpFile(QString());
+    QTest::keyClick(&a, Qt::Key_F1);
+    QVERIFY(catcher.opened.isEmpty());
+
+    forms::setHelpFile(html);
+    QTest::keyClick(&a, Qt::Key_F1);
+    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.first().toLocalFile(), html);
+    QCOMPARE(catcher.opened.first().fragment(), QStringLiteral("42"));
+
+    // A file that is not there is reported, not handed to the desktop.
+    forms::setHelpFile(dir.filePath(QStringLiteral("missing.pdf")));
+    {
+        ScriptedResponder r;
+        r.expectMsgBox(QStringLiteral("Cannot find the help file %1.")
+                           .arg(dir.filePath(QStringLiteral("missing.pdf"))));
+        QTest::keyClick(&a, Qt::Key_F1);
+    }
+    QCOMPARE(catcher.opened.size(), 1);
+    forms::setHelpFile(QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 void tst_forms::responderAnswersInOrder() {
