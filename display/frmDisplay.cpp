@@ -94,6 +94,7 @@ int16_t keyAscii(const QKeyEvent *e) {
     case Qt::Key_Backspace:
         return 8;
     case Qt::Key_Tab:
+    case Qt::Key_Delete:
         return 0;
     default:
         break;
@@ -444,10 +445,10 @@ void frmDisplay::lstName_Click() {
     PlotLatestValue(f.mCurChannel);
 }
 
-void frmDisplay::SetupChannelDisplay(int16_t idx) {
+void frmDisplay::SetupChannelDisplay(const int16_t &idx) {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
-    const auto unit = [idx] { return bufferAt(idx).DataUnit(); };
+    const auto unit = [&idx] { return bufferAt(idx).DataUnit(); };
     trap.run([&] {
         const QListWidgetItem *item = lstName->currentItem();
         Frame3->setTitle((item ? item->text() : QString()) + QStringLiteral(" (") + unit() +
@@ -483,7 +484,7 @@ void frmDisplay::SetupChannelDisplay(int16_t idx) {
     trap.run([&] { txtValue->clear(); });
 }
 
-void frmDisplay::PlotLatestValue(int16_t idx) {
+void frmDisplay::PlotLatestValue(const int16_t &idx) {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
     const QPointer<frmDisplay> self(this);
@@ -578,9 +579,11 @@ void frmDisplay::cmdStartPause_Click() {
     DisplayTimer.setEnabled(true);
     gStarted = true;
     // Stale input is dropped so the display starts from fresh lines; a port
-    // that did not open has nothing to drop.
+    // that did not open has nothing to drop. Loading the acquisition may show
+    // the port dialog modally.
+    const QPointer<frmDisplay> self(this);
     frmComm::get().Comm1.setInBufferCount(0);
-    if (isUnloaded()) return;
+    if (!self || isUnloaded()) return;
     cmdStartPause->setText(GetCaption(QStringLiteral("&Pause")));
 }
 
@@ -644,7 +647,7 @@ void frmDisplay::cmdApply_Click() {
         say(QStringLiteral(
             "The minimum value of Y axial should be less then the allowed low limit."));
     } else {
-        const int16_t idx = f.mCurChannel;
+        const int16_t &idx = f.mCurChannel;
         trap.run([&] { bufferAt(idx).setYMax(f.mYMax); });
         trap.run([&] { bufferAt(idx).setYMin(f.mYMin); });
         trap.run([&] { bufferAt(idx).setAllowedMax(double(f.mUpperLimit)); });
@@ -653,10 +656,12 @@ void frmDisplay::cmdApply_Click() {
         trap.run([&] { defAt(idx).YMin = f.mYMin; });
         trap.run([&] { defAt(idx).AllowedMax = f.mUpperLimit; });
         trap.run([&] { defAt(idx).AllowedMin = f.mLowLimit; });
+        const QPointer<frmDisplay> self(this);
         SetupChannelDisplay(idx);
         PlotLatestValue(idx);
-        if (isUnloaded()) return;
-        fraSetting->setVisible(false);
+        // Closed while the plot yielded: the frame went with the window, the
+        // save below still runs.
+        if (self && !isUnloaded()) fraSetting->setVisible(false);
     }
     SaveInstrumentConfig();
 }

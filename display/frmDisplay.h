@@ -70,8 +70,10 @@ public:
     void Form_Resize();
 
     void FillParameterList();
-    void SetupChannelDisplay(int16_t idx);
-    void PlotLatestValue(int16_t idx);
+    // The index is read where it lives: a selection made while the plot
+    // yields is the one plotted.
+    void SetupChannelDisplay(const int16_t &idx);
+    void PlotLatestValue(const int16_t &idx);
 
     // A control's rectangle in twips inside its container, as last placed.
     static QRect twipsRect(const QWidget *control);

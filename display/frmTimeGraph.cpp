@@ -1,5 +1,6 @@
 #include "frmTimeGraph.h"
 
+#include "automation/variant.h"
 #include "cData.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
@@ -49,33 +50,36 @@ cBuffer &bufferAt(int index) {
     return *gChannelBuffers[size_t(index)];
 }
 
-// Host item i's value as a double; a run-time error when it holds none.
+// Host item i's value as a double, converted as the toolkit's CDbl does: an
+// unset value is 0, True is -1, a date its day number, text only when it
+// reads as a number; anything else (Null among them) is a run-time error.
 double itemNumber(int index) {
     if (index < 0 || size_t(index) >= gRTData.size() || !gRTData[size_t(index)])
         throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    const QVariant v = gRTData[size_t(index)]->value();
-    bool ok = false;
-    double d = 0;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        d = v.toDouble(&ok);
-        break;
-    case QMetaType::QString:
-        ok = IsNumericText(v.toString(), &d);
-        break;
-    default:
+    automation::Variant v;
+    if (FAILED(gRTData[size_t(index)]->get_value(&v)))
+        throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
+    switch (v.vt) {
+    case VT_EMPTY:
+        return 0;
+    case VT_BOOL:
+        return v.boolVal != VARIANT_FALSE ? -1 : 0;
+    case VT_DATE:
+        return v.date;
+    case VT_BSTR: {
+        double d = 0;
+        if (IsNumericText(automation::fromBSTR(v.bstrVal), &d)) return d;
         break;
     }
-    if (!ok) throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
-    return d;
+    default: {
+        // The numeric types.
+        bool ok = false;
+        const double d = v.toQVariant().toDouble(&ok);
+        if (ok) return d;
+        break;
+    }
+    }
+    throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
 }
 
 // The sample period of the display cycle, in days.
@@ -125,7 +129,7 @@ void frmTimeGraph::buildControls() {
         return f;
     };
     // Frame widths differ by 120, which is the gap the layout leaves.
-    Frame1 = frame("Frame1", QStringLiteral("Current Time"), 8030, 1935);
+    Frame1 = frame("Frame1", QStringLiteral("Current Time"), 9845 - 2055, 1935);
     clock1 = new strip::NumLED(Frame1);
     clock1->setObjectName(QStringLiteral("clock1"));
     place(clock1, {120, 300, 1695, 675});

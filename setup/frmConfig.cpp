@@ -52,6 +52,9 @@ frmConfig::frmConfig() {
     buildChannelTab(SSTab1->addPage(QStringLiteral("Channel Definition")));
     buildPortTab(SSTab1->addPage(QStringLiteral("Port Setup")));
     SSTab1->setActiveTab(0);
+    mPageStack = Frame1[0]->parentWidget()->parentWidget();
+    mPageStack->installEventFilter(this);
+    placeFrames();
 
     cmdSave = forms::button(client, "cmdSave", QStringLiteral("&Save"));
     forms::setTwipsGeometry(cmdSave, 4200, 4860, 1335, 375);
@@ -71,7 +74,7 @@ frmConfig::~frmConfig() = default;
 void frmConfig::buildDescriptionTab(QWidget *page) {
     Frame1[0] = new QGroupBox(page);
     Frame1[0]->setObjectName(QStringLiteral("Frame1_0"));
-    forms::setTwipsGeometry(Frame1[0], 840, 600, 6615, 2895);
+    forms::setTwipsGeometry(Frame1[0], FrameLeft, FrameTop, FrameWidth, FrameHeight);
 
     struct Row {
         QLabel *&label;
@@ -98,12 +101,25 @@ void frmConfig::buildDescriptionTab(QWidget *page) {
     }
 }
 
+// The frames sit where the design puts them within the tab control, tab strip
+// included; the pages begin below the strip, whose height the style decides.
+void frmConfig::placeFrames() {
+    const QPoint page = mPageStack->pos() + Frame1[0]->parentWidget()->pos();
+    for (QGroupBox *frame : Frame1)
+        frame->move(QPoint(forms::twips(FrameLeft), forms::twips(FrameTop)) - page);
+}
+
 bool frmConfig::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == mPageStack && event->type() == QEvent::Move) placeFrames();
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < int(txtInfo.size()); ++i) {
             if (watched != txtInfo[size_t(i)]) continue;
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (!text.isEmpty()) {
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            // Tab and Shift+Tab move the focus; they type nothing into a box.
+            const bool focusKey =
+                keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab;
+            const QString text = keyEvent->text();
+            if (!focusKey && !text.isEmpty()) {
                 int key = text.at(0).unicode();
                 txtInfo_KeyPress(i, key);
             }
@@ -262,11 +278,17 @@ int32_t frmConfig::StoredInstrumentKey(const QString &name) {
         auto rs =
             gMonitorDB->OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
         const QString wanted = name.toUpper();
+        int32_t first = 0;
         for (; !rs->isEOF(); rs->MoveNext()) {
             const QVariant stored = rs->field(QStringLiteral("Name"));
-            if (stored.isValid() && stored.toString().toUpper() == wanted)
-                return rs->field(QStringLiteral("InstrumentKey")).toInt();
+            if (!stored.isValid() || stored.toString().toUpper() != wanted) continue;
+            const int32_t key = rs->field(QStringLiteral("InstrumentKey")).toInt();
+            // Names are not unique: the instrument being saved wins over a
+            // namesake stored before it.
+            if (key != 0 && key == gInstrumentKey) return key;
+            if (first == 0) first = key;
         }
+        return first;
     } catch (const std::exception &) {
     }
     return 0;
@@ -277,18 +299,22 @@ int32_t frmConfig::StoredInstrumentKey(const QString &name) {
 // adding a second instrument of that name or renaming this one onto it.
 void frmConfig::SaveOver(const QString &name) {
     const int32_t key = StoredInstrumentKey(name);
-    const bool wasNew = gNewInstrument;
+    // The add rule stays in force for the rest of an add-mode dialog.
+    struct KeepNewFlag {
+        bool wasNew = gNewInstrument;
+        ~KeepNewFlag() { gNewInstrument = wasNew; }
+    } keep;
     if (key != 0) {
         gInstrumentKey = key;
         gNewInstrument = false;
     }
-    SaveInstrumentConfig();
+    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    trap.run([] { SaveInstrumentConfig(); });
     if (gPort.SerialPort.c != QLatin1Char(' '))
-        SavePortSetting();
+        trap.run([] { SavePortSetting(); });
     else
         dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")), dialogs::vbOKOnly,
                         GetCaption(QStringLiteral("Monitor")));
-    gNewInstrument = wasNew;
 }
 
 void frmConfig::cmdSave_Click() {

@@ -99,12 +99,13 @@ private:
     void buildDescriptionTab(QWidget *page);
     void buildChannelTab(QWidget *page);
     void buildPortTab(QWidget *page);
+    void placeFrames();
 
     void ReadInstrumentInfo();
     void ShowInstrumentInfo();
     bool IsNewInstrumentName(const QString &name);
-    // Key of the first stored instrument whose name matches without regard to
-    // letter case; 0 when none.
+    // Key of the stored instrument whose name matches without regard to letter
+    // case: the current one when it matches, else the first; 0 when none.
     int32_t StoredInstrumentKey(const QString &name);
     void SaveOver(const QString &name);
     void LoadParameterList();
@@ -115,6 +116,11 @@ private:
     void ShowPortSetup();
     // Selects a list entry from code; the list's Click runs as for a user's pick.
     void selectParameterEntry(int index);
+
+    // Both tabs' frames: place within the tab control and size, in twips.
+    static constexpr int FrameLeft = 840, FrameTop = 1080, FrameWidth = 6615, FrameHeight = 2895;
+    // The pages' parent inside the tab control.
+    QWidget *mPageStack = nullptr;
 
     int16_t mChannelCount = 0;
     QString mSelectedParameter;

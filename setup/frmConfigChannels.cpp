@@ -358,7 +358,8 @@ void frmConfig::ReadCurInstrumentDef() {
         }
         // A stored unit that the catalogue cannot place (entered under another
         // language) keeps its name rather than being erased by the next save.
-        if (d.DataUnit.isEmpty()) d.DataUnit = g.Text();
+        // Only a unit cell shows one; text typed into a plain cell is no unit.
+        if (d.DataUnit.isEmpty() && g.CellKind() == grid::CellTypeComboBox) d.DataUnit = g.Text();
         g.setCol(4);
         d.YMax = ToSingle(g.Text());
         g.setCol(5);

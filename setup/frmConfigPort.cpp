@@ -32,7 +32,7 @@ template <class F> void selectFromCode(forms::ComboBox &list, F &&select) {
 void frmConfig::buildPortTab(QWidget *page) {
     Frame1[1] = new QGroupBox(QStringLiteral("Serial Port Setting"), page);
     Frame1[1]->setObjectName(QStringLiteral("Frame1_1"));
-    forms::setTwipsGeometry(Frame1[1], 840, 600, 6615, 2895);
+    forms::setTwipsGeometry(Frame1[1], FrameLeft, FrameTop, FrameWidth, FrameHeight);
 
     const char *const captions[] = {"Communication Port:", "Baud Rate:", "Parity:",
                                     "Data Bits:",          "Stop Bits:", "Data Separator:"};

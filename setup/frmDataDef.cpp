@@ -76,8 +76,11 @@ frmDataDef::frmDataDef() {
     cboUnitCategory->setEditable(true);
     cboUnitCategory->setInsertPolicy(QComboBox::NoInsert);
     cboUnitCategory->setMaxVisibleItems(17);
-    // Its value changes only by a pick from the list: no typing (KeyPress),
-    // no pasting from the edit field's menu.
+    // Its value changes only by a pick from the list: typed characters are
+    // dropped (KeyPress), and the field takes no deleting, cutting, pasting
+    // or dropping either.
+    cboUnitCategory->lineEdit()->setReadOnly(true);
+    cboUnitCategory->lineEdit()->setAcceptDrops(false);
     cboUnitCategory->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     forms::setTwipsGeometry(cboUnitCategory, 1680, 960, 1935, 315);
     Label5 = forms::label(this, "Label5", QStringLiteral("Description:"));

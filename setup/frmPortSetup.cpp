@@ -49,11 +49,11 @@ void frmPortSetup::buildControls() {
 
     createPortControls(Frame1, kLabelCaptions, QStringLiteral("lblPort(%1)"));
 
-    // A one-pixel line in the line colour over a two-pixel one in the
-    // window's own colour.
+    // A one-pixel line in the default line colour (the text colour) over a
+    // two-pixel one in the window's own colour.
     Line2 = forms::separatorLine(client, "Line2", 120, 3600, 6960, 2);
-    Line1 =
-        forms::separatorLine(client, "Line1", 120, 3600, 6960, 1, palette().color(QPalette::Mid));
+    Line1 = forms::separatorLine(client, "Line1", 120, 3600, 6960, 1,
+                                 palette().color(QPalette::WindowText));
 
     cmdOk = forms::button(client, "cmdOk", QStringLiteral("&OK"));
     forms::setTwipsGeometry(cmdOk, 3720, 3960, 1335, 375);

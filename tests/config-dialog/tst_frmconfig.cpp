@@ -425,6 +425,33 @@ private slots:
         QCOMPARE(gInstrumentKey, 2);
     }
 
+    // A namesake stored before the instrument being edited is not the one
+    // overwritten.
+    void overwriteHitsTheEditedInstrumentAmongNamesakes() {
+        addInstrument(*db, 5, QStringLiteral("ALPHA"), QStringLiteral("5"), QVariant(), 1, 0, 3);
+        seedAlpha();
+        loadAlpha();
+        ScriptedResponder r;
+        frmConfig &d = openDialog(true);
+        d.txtInfo[4]->setText(QStringLiteral("9"));
+        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
+                       dialogs::vbYes);
+        d.cmdOk->click();
+        r.verifyDone();
+        QCOMPARE(gInstrumentKey, 1);
+        QCOMPARE(value(*db, QStringLiteral("SELECT Interval FROM Instruments WHERE InstrumentKey = "
+                                           "1"))
+                     .toInt(),
+                 9);
+        QCOMPARE(value(*db, QStringLiteral("SELECT Interval FROM Instruments WHERE InstrumentKey = "
+                                           "5"))
+                     .toInt(),
+                 3);
+        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Configration WHERE "
+                                           "InstrumentKey = 5")),
+                 0);
+    }
+
     void renamedToNewNameSavesWithoutQuestion() {
         seedAlpha();
         loadAlpha();
@@ -672,6 +699,23 @@ private slots:
         QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Instruments")), 2);
     }
 
+    // Tab and Shift+Tab only move the focus: an add-mode dialog tabbed
+    // through stays unchanged, and OK neither saves nor asks for a name.
+    void focusKeysAreNoChange() {
+        ScriptedResponder r;
+        gNewInstrument = true;
+        frmConfig &d = openDialog(false);
+        for (QLineEdit *box : d.txtInfo) {
+            QTest::keyClick(box, Qt::Key_Tab);
+            QTest::keyClick(box, Qt::Key_Backtab);
+        }
+        QVERIFY(gConfigSaved);
+        d.cmdOk->click();
+        QVERIFY(!frmConfig::isLoaded());
+        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Instruments")), 0);
+        r.verifyDone();
+    }
+
     // -- Channel grid and parameter list --------------------------------------------
 
     void selectInsertsAtActiveRowAndRenumbers() {
@@ -748,6 +792,8 @@ private slots:
         g->setRow(1);
         g->setCol(3);
         QCOMPARE(g->ComboItems(), QString());
+        // Text typed into the plain cell is no unit either.
+        g->setText(QStringLiteral("sec"));
         mRTUnit::gSelectedUnit = {QStringLiteral("stale"), 9, QStringLiteral("0")};
         d.ReadCurInstrumentDef();
         QCOMPARE(gChannelDefs[1].DataUnit, QString());
@@ -800,6 +846,23 @@ private slots:
     }
 
     // -- Port tab -------------------------------------------------------------------
+
+    // The design places the frames within the tab control, its tab strip
+    // included, whatever height the style gives the strip.
+    void framesSitInTheTabControl() {
+        ScriptedResponder r;
+        frmConfig &d = openDialog(false);
+        const QPoint place(forms::twips(840), forms::twips(1080));
+        const QSize size(forms::twips(6615), forms::twips(2895));
+        for (int tab : {2, 0}) {
+            d.SSTab1->setActiveTab(tab);
+            QGroupBox *frame = d.Frame1[tab == 2 ? 1 : 0];
+            QTRY_VERIFY(frame->isVisible());
+            QCOMPARE(frame->mapTo(d.SSTab1, QPoint()), place);
+            QCOMPARE(frame->size(), size);
+        }
+        QCOMPARE(d.lblPort[5]->palette().color(QPalette::Window), QColor(192, 192, 192));
+    }
 
     void portTabShowsAndSaves_data() {
         QTest::addColumn<QString>("serialPort");

@@ -5,15 +5,16 @@
 #include "forms/controls.h"
 #include "frmDataDef.h"
 #include "frmOpen.h"
-#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
+#include "windowDoors.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,7 +227,16 @@ private slots:
         QCOMPARE(w.cboUnitCategory->text(), QString());
         w.cboUnitCategory->setListIndex(7);
         QCOMPARE(w.cboUnitCategory->text(), QStringLiteral("Pressure"));
-        QTest::keyClick(w.cboUnitCategory->lineEdit(), Qt::Key_Backspace);
+        // Nor do keys that type no character: deleting, cutting, pasting.
+        QGuiApplication::clipboard()->setText(QStringLiteral("Torque"));
+        QLineEdit *field = w.cboUnitCategory->lineEdit();
+        field->setCursorPosition(0);
+        for (const QKeyCombination key :
+             {QKeyCombination(Qt::Key_Backspace), QKeyCombination(Qt::Key_Delete),
+              QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete),
+              QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert),
+              QKeyCombination(Qt::ControlModifier, Qt::Key_V)})
+            QTest::keyClick(field, key.key(), key.keyboardModifiers());
         QCOMPARE(w.cboUnitCategory->text(), QStringLiteral("Pressure"));
         w.cmdUpdate->click();
         QCOMPARE(w.Text1_0->text(), QStringLiteral("Torque"));

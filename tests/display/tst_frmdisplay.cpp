@@ -414,6 +414,30 @@ private slots:
         r.verifyDone();
     }
 
+    // A selection made while the tick's plot yields: the tick plots the newly
+    // chosen channel, never the old one's value on the new chart.
+    void selectionDuringThePlotsYield() {
+        ScriptedResponder r;
+        frmDisplay &w = openDisplay();
+        QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("MD"));
+        gChannelBuffers[2]->SetData(QStringLiteral("1000"));
+        gChannelBuffers[3]->SetData(QStringLiteral("42"));
+        // The tick's own yield passes this on to the plot's yield.
+        QMetaObject::invokeMethod(
+            &w,
+            [&w] {
+                QMetaObject::invokeMethod(
+                    &w, [&w] { w.lstName->setListIndex(1); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        w.DisplayTimer_Timer();
+        QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("WOB"));
+        QCOMPARE(w.Strip1->PointCount(1), 2);
+        QCOMPARE(w.Strip1->PointValue(1, 0), 42.0);
+        QCOMPARE(w.Strip1->PointValue(1, 1), 42.0);
+        r.verifyDone();
+    }
+
     void depthWithoutDepthChannel() {
         ScriptedResponder r;
         makeBuffers({QStringLiteral("WOB")});
@@ -598,6 +622,14 @@ private slots:
         frmDisplay &w = openDisplay();
         w.cmdSet->click();
         gConfigSaved = true;
+        // Keys that type no character are no key press; the X server gives
+        // Delete the text DEL.
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QApplication::sendEvent(w.txtSetting[1], &del);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_F2})
+            QTest::keyClick(w.txtSetting[1], key);
+        QVERIFY(gConfigSaved);
+        QTest::keyClick(w.txtSetting[1], Qt::Key_End);
         QTest::keyClick(w.txtSetting[1], Qt::Key_5);
         QVERIFY(!gConfigSaved);
         QCOMPARE(w.txtSetting[1]->text(), QStringLiteral("0.005"));

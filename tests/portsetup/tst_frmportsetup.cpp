@@ -6,7 +6,6 @@
 #include "frmComm.h"
 #include "frmDisplay.h"
 #include "frmPortSetup.h"
-#include "windowDoors.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
@@ -14,6 +13,7 @@
 #include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
+#include "windowDoors.h"
 
 #include <QGroupBox>
 #include <QLabel>

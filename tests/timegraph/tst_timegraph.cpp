@@ -331,6 +331,36 @@ private slots:
         QCOMPARE(w.lblValue[2]->text(), QStringLiteral("3.00"));
     }
 
+    // A value the host put in an item converts as the toolkit's CDbl does; one
+    // that is no number takes the value of the track before it.
+    void hostSetValues_data() {
+        QTest::addColumn<int>("vt");
+        QTest::addColumn<double>("plotted");
+        QTest::addRow("unset is 0") << int(VT_EMPTY) << 0.0;
+        QTest::addRow("byte") << int(VT_UI1) << 5.0;
+        QTest::addRow("True is -1") << int(VT_BOOL) << -1.0;
+        QTest::addRow("date is its day number") << int(VT_DATE) << 45000.5;
+        QTest::addRow("Null") << int(VT_NULL) << 7.0;
+        QTest::addRow("text") << int(VT_BSTR) << 7.0;
+    }
+    void hostSetValues() {
+        QFETCH(int, vt);
+        QFETCH(double, plotted);
+        frmTimeGraph &w = openPaused();
+        automation::Variant v(vt == VT_BSTR ? QVariant(QStringLiteral("abc")) : QVariant());
+        if (vt != VT_BSTR) v.vt = VARTYPE(vt);
+        if (vt == VT_UI1) v.bVal = 5;
+        if (vt == VT_BOOL) v.boolVal = VARIANT_TRUE;
+        if (vt == VT_DATE) v.date = 45000.5;
+        gRTData[1]->setValue(7.0);
+        QCOMPARE(gRTData[2]->put_value(v), S_OK);
+        gRTData[3]->setValue(9.0);
+        w.AddSamples(vb::Now());
+        const strip::StripChart &c = *w.Strip1;
+        QCOMPARE(c.PointValue(1, c.PointCount(1) - 1), plotted);
+        QCOMPARE(c.PointValue(2, c.PointCount(2) - 1), 9.0);
+    }
+
     // ---- chart events ----------------------------------------------------------
 
     void cursorReadouts() {
