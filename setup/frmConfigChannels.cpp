@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 using namespace mMonitor;
 using forms::guarded;
@@ -181,14 +180,9 @@ void frmConfig::ShowChannelDefinition() {
         // name would find nothing and a used parameter would be offered again.
         const int16_t index = FindParameterIndex(shownText(def.DataName));
         if (index >= 0) {
-            // The list's selection is not a user's choice here.
-            const QSignalBlocker block(lstDataNamelist);
-            const bool wasSelected = index == lstDataNamelist->listIndex();
-            delete lstDataNamelist->takeItem(index);
-            if (wasSelected) {
-                lstDataNamelist->setListIndex(-1);
-                selectionGone = true;
-            }
+            // Removing an entry is not a user's choice: no Click.
+            if (index == lstDataNamelist->listIndex()) selectionGone = true;
+            lstDataNamelist->removeItem(index);
         }
         QString category;
         trap.run([&] { category = mRTUnit::GetDataItemCategory(def.DataName); });
@@ -268,14 +262,8 @@ void frmConfig::cmdSelect_Click() {
         if (!rs->isEOF()) {
             ++mChannelCount;
             AddChannelRow(*rs);
-            const int selected = lstDataNamelist->listIndex();
-            if (selected >= 0) {
-                // Nothing is selected once the entry is gone.
-                const QSignalBlocker block(lstDataNamelist);
-                delete lstDataNamelist->takeItem(selected);
-                lstDataNamelist->setListIndex(-1);
-                lstDataNamelist->viewport()->update();
-            }
+            // Nothing is selected once the entry is gone.
+            lstDataNamelist->removeItem(lstDataNamelist->listIndex());
         }
         rs->Close();
     }
