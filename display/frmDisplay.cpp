@@ -35,7 +35,6 @@ using mdMultiLang::GetCaption;
 
 namespace {
 
-constexpr int ErrObjectNotSet = 91;
 constexpr int ErrInvalidPropertyValue = 380;
 constexpr double SecondsPerDay = 24.0 * 60.0 * 60.0;
 
@@ -43,24 +42,6 @@ frmDisplay::Fields g_fields;
 bool g_inDisplayTick = false;
 
 const char *const kTwipsProperty = "ovixTwips";
-
-// A channel buffer by its 1-based index; a missing one fails like a
-// reference to an object that is not there.
-cBuffer &bufferAt(int idx) {
-    if (idx < 0 || size_t(idx) >= gChannelBuffers.size())
-        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
-    const auto &b = gChannelBuffers[size_t(idx)];
-    if (!b)
-        throw vb::Error(ErrObjectNotSet,
-                        QStringLiteral("Object variable or With block variable not set"));
-    return *b;
-}
-
-ChannelDef &defAt(int idx) {
-    if (idx < 0 || size_t(idx) >= gChannelDefs.size())
-        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
-    return gChannelDefs[size_t(idx)];
-}
 
 // Controls are placed in twips and remember the twips they were given, so
 // the layout arithmetic works on the exact design numbers, not on pixels.
@@ -419,7 +400,7 @@ void frmDisplay::FillParameterList() {
     for (int i = 1; i <= gChannelCount; ++i) {
         // A channel whose buffer is gone is left out.
         trap.run([&] {
-            const QString name = bufferAt(i).DataName();
+            const QString name = ChannelBuffer(i).DataName();
             const QString upper = name.toUpper();
             for (const char *word : kDateTimeNames)
                 if (upper == GetCaption(QString::fromLatin1(word))) return;
@@ -448,7 +429,7 @@ void frmDisplay::lstName_Click() {
 void frmDisplay::SetupChannelDisplay(const int16_t &idx) {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
-    const auto unit = [&idx] { return bufferAt(idx).DataUnit(); };
+    const auto unit = [&idx] { return ChannelBuffer(idx).DataUnit(); };
     trap.run([&] {
         const QListWidgetItem *item = lstName->currentItem();
         Frame3->setTitle((item ? item->text() : QString()) + QStringLiteral(" (") + unit() +
@@ -458,17 +439,17 @@ void frmDisplay::SetupChannelDisplay(const int16_t &idx) {
     trap.run([&] { Label2->setText(GetCaption(QStringLiteral("Low Limit   (")) + unit() + u')'); });
     trap.run([&] { lblYmax->setText(GetCaption(QStringLiteral("Ymax (")) + unit() + u')'); });
     trap.run([&] { lblYmin->setText(GetCaption(QStringLiteral("Ymin (")) + unit() + u')'); });
-    trap.run([&] { f.mUpperLimit = float(bufferAt(idx).AllowedMax()); });
-    trap.run([&] { f.mLowLimit = float(bufferAt(idx).AllowedMin()); });
+    trap.run([&] { f.mUpperLimit = float(ChannelBuffer(idx).AllowedMax()); });
+    trap.run([&] { f.mLowLimit = float(ChannelBuffer(idx).AllowedMin()); });
     trap.run(
         [&] { lblValue->setText(GetCaption(QStringLiteral("Captured Value(")) + unit() + u')'); });
 
     trap.run([&] { Strip1->ClearChart(); });
     trap.run([&] { Strip1->setChartOption(false); });
     trap.run([&] { Strip1->setElementStyle(8); });
-    trap.run([&] { Strip1->setTrackMin(bufferAt(idx).YMin()); });
+    trap.run([&] { Strip1->setTrackMin(ChannelBuffer(idx).YMin()); });
     trap.run([&] {
-        const double yMax = bufferAt(idx).YMax();
+        const double yMax = ChannelBuffer(idx).YMax();
         if (yMax != 0) {
             Strip1->setTrackMax(yMax);
             return;
@@ -491,9 +472,9 @@ void frmDisplay::PlotLatestValue(const int16_t &idx) {
     vb::DoEvents();
     if (!self || isUnloaded()) return;
     double v = 0;
-    trap.run([&] { v = float(LeadingNumber(bufferAt(idx).GetData())); });
-    trap.run([&] { f.mUpperLimit = defAt(idx).AllowedMax; });
-    trap.run([&] { f.mLowLimit = defAt(idx).AllowedMin; });
+    trap.run([&] { v = float(LeadingNumber(ChannelBuffer(idx).GetData())); });
+    trap.run([&] { f.mUpperLimit = ChannelDefAt(idx).AllowedMax; });
+    trap.run([&] { f.mLowLimit = ChannelDefAt(idx).AllowedMin; });
     trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
     trap.run([&] { Strip1->AddPoint(0, f.mSampleTime, double(f.mUpperLimit)); });
     trap.run([&] { Strip1->AddPoint(2, f.mSampleTime, double(f.mLowLimit)); });
@@ -516,7 +497,7 @@ void frmDisplay::DisplayTimer_Timer() {
     if (!self || isUnloaded()) return;
     trap.run([&] { clock1->setText(clockText(f.mSampleTime)); });
     if (gDepthIndex > 0)
-        trap.run([&] { f.mDepth = float(LeadingNumber(bufferAt(gDepthIndex).GetData())); });
+        trap.run([&] { f.mDepth = float(LeadingNumber(ChannelBuffer(gDepthIndex).GetData())); });
     trap.run([&] { numDepth->setText(vb::Format(double(f.mDepth), QStringLiteral("#00.00"))); });
     PlotLatestValue(f.mCurChannel);
 }
@@ -614,10 +595,12 @@ void frmDisplay::cmdSet_Click() {
         box->clear();
     vb::ErrorTrap trap;
     const QString fmt = QStringLiteral("#0.00");
-    trap.run([&] { txtSetting[0]->setText(vb::Format(defAt(f.mCurChannel).AllowedMax, fmt)); });
-    trap.run([&] { txtSetting[1]->setText(vb::Format(defAt(f.mCurChannel).AllowedMin, fmt)); });
-    trap.run([&] { txtSetting[2]->setText(vb::Format(defAt(f.mCurChannel).YMax, fmt)); });
-    trap.run([&] { txtSetting[3]->setText(vb::Format(defAt(f.mCurChannel).YMin, fmt)); });
+    trap.run(
+        [&] { txtSetting[0]->setText(vb::Format(ChannelDefAt(f.mCurChannel).AllowedMax, fmt)); });
+    trap.run(
+        [&] { txtSetting[1]->setText(vb::Format(ChannelDefAt(f.mCurChannel).AllowedMin, fmt)); });
+    trap.run([&] { txtSetting[2]->setText(vb::Format(ChannelDefAt(f.mCurChannel).YMax, fmt)); });
+    trap.run([&] { txtSetting[3]->setText(vb::Format(ChannelDefAt(f.mCurChannel).YMin, fmt)); });
 }
 
 void frmDisplay::cmdApply_Click() {
@@ -648,14 +631,14 @@ void frmDisplay::cmdApply_Click() {
             "The minimum value of Y axial should be less then the allowed low limit."));
     } else {
         const int16_t &idx = f.mCurChannel;
-        trap.run([&] { bufferAt(idx).setYMax(f.mYMax); });
-        trap.run([&] { bufferAt(idx).setYMin(f.mYMin); });
-        trap.run([&] { bufferAt(idx).setAllowedMax(double(f.mUpperLimit)); });
-        trap.run([&] { bufferAt(idx).setAllowedMin(double(f.mLowLimit)); });
-        trap.run([&] { defAt(idx).YMax = f.mYMax; });
-        trap.run([&] { defAt(idx).YMin = f.mYMin; });
-        trap.run([&] { defAt(idx).AllowedMax = f.mUpperLimit; });
-        trap.run([&] { defAt(idx).AllowedMin = f.mLowLimit; });
+        trap.run([&] { ChannelBuffer(idx).setYMax(f.mYMax); });
+        trap.run([&] { ChannelBuffer(idx).setYMin(f.mYMin); });
+        trap.run([&] { ChannelBuffer(idx).setAllowedMax(double(f.mUpperLimit)); });
+        trap.run([&] { ChannelBuffer(idx).setAllowedMin(double(f.mLowLimit)); });
+        trap.run([&] { ChannelDefAt(idx).YMax = f.mYMax; });
+        trap.run([&] { ChannelDefAt(idx).YMin = f.mYMin; });
+        trap.run([&] { ChannelDefAt(idx).AllowedMax = f.mUpperLimit; });
+        trap.run([&] { ChannelDefAt(idx).AllowedMin = f.mLowLimit; });
         const QPointer<frmDisplay> self(this);
         SetupChannelDisplay(idx);
         PlotLatestValue(idx);

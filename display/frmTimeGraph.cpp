@@ -40,22 +40,12 @@ constexpr double SecondsPerDay = 24.0 * 60 * 60;
 constexpr int DesignWidth = 12000;
 constexpr int DesignHeight = 8400;
 
-// The buffer of a channel (1-based), or a run-time error as the toolkit
-// raises it for an empty slot or an index outside the array.
-cBuffer &bufferAt(int index) {
-    if (index < 0 || size_t(index) >= gChannelBuffers.size())
-        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
-    if (!gChannelBuffers[size_t(index)])
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    return *gChannelBuffers[size_t(index)];
-}
-
 // Host item i's value as a double, converted as the toolkit's CDbl does: an
 // unset value is 0, True is -1, a date its day number, text only when it
 // reads as a number; anything else (Null among them) is a run-time error.
 double itemNumber(int index) {
     if (index < 0 || size_t(index) >= gRTData.size() || !gRTData[size_t(index)])
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+        throw vb::ObjectNotSet();
     automation::Variant v;
     if (FAILED(gRTData[size_t(index)]->get_value(&v)))
         throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
@@ -367,12 +357,12 @@ void frmTimeGraph::SetupChart() {
         trap.run([&] { c.setTitleMode(1); });
         trap.run([&] { c.setElementStyle(5); });
         trap.run([&] {
-            const cBuffer &b = bufferAt(k);
+            const cBuffer &b = ChannelBuffer(k);
             c.setCaption(b.DataName() + QLatin1Char('(') + b.DataUnit() + QLatin1Char(')'));
         });
         trap.run([&] { c.setCurrentTrack(int16_t(i - 1)); });
-        trap.run([&] { c.setTrackMax(bufferAt(k).YMax()); });
-        trap.run([&] { c.setTrackMin(bufferAt(k).YMin()); });
+        trap.run([&] { c.setTrackMax(ChannelBuffer(k).YMax()); });
+        trap.run([&] { c.setTrackMin(ChannelBuffer(k).YMin()); });
     }
 }
 
@@ -392,7 +382,8 @@ void frmTimeGraph::DisplayTimer_Timer() {
     vb::DoEvents();
     // Closed while the loop ran: nothing more to show.
     if (!self || isUnloaded()) return;
-    if (gDepthIndex != 0) trap.run([&] { numDepth->setText(bufferAt(gDepthIndex).GetData()); });
+    if (gDepthIndex != 0)
+        trap.run([&] { numDepth->setText(ChannelBuffer(gDepthIndex).GetData()); });
     const QDateTime now = QDateTime::currentDateTime();
     const double t = vb::ToDateNumber(now);
     trap.run([&] { clock1->setText(vb::Format(now, QStringLiteral("hh:mm:ss"))); });

@@ -172,18 +172,35 @@ void ResetInstrument() {
     gCurInstrument = std::make_shared<cInstrument>();
 }
 
+dao::Database &MonitorDB() {
+    if (!gMonitorDB) throw vb::ObjectNotSet();
+    return *gMonitorDB;
+}
+
+cInstrument &CurInstrument() {
+    if (!gCurInstrument) throw vb::ObjectNotSet();
+    return *gCurInstrument;
+}
+
+cBuffer &ChannelBuffer(int index) {
+    if (index < 0 || size_t(index) >= gChannelBuffers.size()) throw vb::SubscriptOutOfRange();
+    if (!gChannelBuffers[size_t(index)]) throw vb::ObjectNotSet();
+    return *gChannelBuffers[size_t(index)];
+}
+
+ChannelDef &ChannelDefAt(int index) {
+    if (index < 0 || size_t(index) >= gChannelDefs.size()) throw vb::SubscriptOutOfRange();
+    return gChannelDefs[size_t(index)];
+}
+
 void CreateChannelBuffers() {
-    if (!gCurInstrument)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    const int16_t n = gCurInstrument->UsedChannel();
+    const int16_t n = CurInstrument().UsedChannel();
     gChannelCount = n;
     gChannelBuffers.assign(size_t(n) + 1, nullptr);
     for (int i = 1; i <= n; ++i)
         gChannelBuffers[i] = std::make_shared<cBuffer>();
     for (int i = 1; i <= n; ++i) {
-        if (i >= int(gChannelDefs.size()))
-            throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
-        const ChannelDef &def = gChannelDefs[i];
+        const ChannelDef &def = ChannelDefAt(i);
         cBuffer &b = *gChannelBuffers[i];
         b.setDataName(def.DataName);
         b.setDataUnit(def.DataUnit);

@@ -5,9 +5,9 @@
 // Collections (gChannelDefs, gChannelBuffers, gRTData) are used from 1 to n;
 // element 0 exists and stays empty. A collection may also have no elements.
 
+#include "automation/comptr.h"
 #include "cBuffer.h"
 #include "cInstrument.h"
-#include "automation/comptr.h"
 
 #include <QString>
 #include <cstdint>
@@ -87,6 +87,14 @@ extern bool gEditInstrument;
 extern bool gConfigSaved;
 extern std::vector<int16_t> gDataItemIDs;
 extern std::vector<QString> gDataItemNames;
+
+// Checked access to the shared objects: an object that is not there raises
+// "Object variable or With block variable not set", an index outside the
+// collection "Subscript out of range".
+dao::Database &MonitorDB();
+cInstrument &CurInstrument();
+cBuffer &ChannelBuffer(int index);
+ChannelDef &ChannelDefAt(int index);
 
 // Channel set-up
 float ToSingle(const QString &s);

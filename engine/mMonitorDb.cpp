@@ -11,28 +11,7 @@ namespace mMonitor {
 
 namespace {
 
-constexpr int ErrObjectNotSet = 91;
 constexpr int ErrInvalidUseOfNull = 94;
-
-dao::Database &MonitorDB() {
-    if (!gMonitorDB)
-        throw vb::Error(ErrObjectNotSet,
-                        QStringLiteral("Object variable or With block variable not set"));
-    return *gMonitorDB;
-}
-
-cInstrument &CurInstrument() {
-    if (!gCurInstrument)
-        throw vb::Error(ErrObjectNotSet,
-                        QStringLiteral("Object variable or With block variable not set"));
-    return *gCurInstrument;
-}
-
-const ChannelDef &ChannelAt(int i) {
-    if (i < 0 || i >= int(gChannelDefs.size()))
-        throw vb::Error(vb::ErrSubscript, QStringLiteral("Subscript out of range"));
-    return gChannelDefs[size_t(i)];
-}
 
 void ReportLast(const vb::ErrorTrap &trap) {
     if (trap.failed()) dialogs::MsgBox(trap.description());
@@ -129,7 +108,7 @@ void SaveInstrumentConfig() {
             // Without a definition the row would hold no name, which the
             // instrument selection cannot read back: add none.
             const ChannelDef *def = nullptr;
-            if (!trap.run([&] { def = &ChannelAt(i); })) continue;
+            if (!trap.run([&] { def = &ChannelDefAt(i); })) continue;
             if (!trap.run([&] { rs->AddNew(); })) continue;
             // Each column on its own: a failing one is skipped, the row still goes.
             trap.run([&] { rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey); });

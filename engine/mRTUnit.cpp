@@ -186,9 +186,7 @@ QString GetUnitList(const QString &category) {
 
 QString GetDataItemCategory(const QString &dataName) {
     if (mMonitor::IsDateTimeName(dataName)) return QString();
-    if (!mMonitor::gMonitorDB)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    auto rs = mMonitor::gMonitorDB->OpenRecordset(QStringLiteral("DataItemList"));
+    auto rs = mMonitor::MonitorDB().OpenRecordset(QStringLiteral("DataItemList"));
     for (; !rs->isEOF(); rs->MoveNext()) {
         const QVariant name = rs->field(QStringLiteral("Data Name"));
         if (name.isValid() && name.toString() == dataName) {

@@ -220,9 +220,7 @@ void frmConfig::DataWrite() {
 }
 
 void frmConfig::ReadInstrumentInfo() {
-    if (!gCurInstrument)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    cInstrument &inst = *gCurInstrument;
+    cInstrument &inst = CurInstrument();
     // Each field stands on its own: a count out of range is not taken, but it
     // does not cost the fields typed after it.
     vb::ErrorTrap trap;
@@ -234,9 +232,7 @@ void frmConfig::ReadInstrumentInfo() {
 }
 
 void frmConfig::ShowInstrumentInfo() {
-    if (!gCurInstrument)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    const cInstrument &inst = *gCurInstrument;
+    const cInstrument &inst = CurInstrument();
     txtInfo[0]->setText(inst.InstrumentName());
     txtInfo[1]->setText(inst.InstrumentID());
     txtInfo[2]->setText(QString::number(inst.TotalChannel()));

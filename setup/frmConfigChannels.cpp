@@ -118,9 +118,7 @@ void frmConfig::LoadParameterList() {
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     std::unique_ptr<dao::Recordset> rs;
     trap.run([&] {
-        if (!gMonitorDB)
-            throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-        rs = gMonitorDB->OpenRecordset(QStringLiteral("SELECT * From DataItemList ORDER BY ID"));
+        rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From DataItemList ORDER BY ID"));
     });
     lstDataNamelist->clear();
     size_t i = 0;
@@ -253,11 +251,9 @@ void frmConfig::AddChannelRow(dao::Recordset &rs) {
 
 void frmConfig::cmdSelect_Click() {
     if (mSelectedParameterID != -1) {
-        if (!gMonitorDB)
-            throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
         // A failing query throws before anything changed: the grid, the list
         // and the count stay as they were.
-        auto rs = gMonitorDB->OpenRecordset(
+        auto rs = MonitorDB().OpenRecordset(
             QStringLiteral("SELECT * From DataItemList WHERE ID = ?"), {int(mSelectedParameterID)});
         if (!rs->isEOF()) {
             ++mChannelCount;
@@ -314,9 +310,7 @@ void frmConfig::sprInstrumentDef_KeyPress() {
 void frmConfig::ReadCurInstrumentDef() {
     grid::SpreadGrid &g = *sprInstrumentDef;
     const int16_t n = vb::CInt(double(g.FilledRowCount()));
-    if (!gCurInstrument)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
-    gCurInstrument->setUsedChannel(n);
+    CurInstrument().setUsedChannel(n);
     // Descriptions are not shown here; a channel keeps the one it was loaded
     // with, so a save does not drop it.
     const std::vector<ChannelDef> previous = gChannelDefs;

@@ -103,8 +103,7 @@ void DataControl::bind(QComboBox *editor, const QString &column) {
 }
 
 Recordset &DataControl::rs() const {
-    if (!m_rs)
-        throw vb::Error(91, QStringLiteral("Object variable or With block variable not set"));
+    if (!m_rs) throw vb::ObjectNotSet();
     return *m_rs;
 }
 

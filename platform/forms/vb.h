@@ -31,10 +31,18 @@ private:
 enum ErrorNumber : int {
     ErrOverflow = 6,
     ErrSubscript = 9,
+    ErrObjectNotSet = 91,
     ErrTypeMismatch = 13,
     ErrInvalidCall = 5,
     ErrNoCurrentRecord = 3021,
 };
+
+inline Error ObjectNotSet() {
+    return Error(ErrObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+}
+inline Error SubscriptOutOfRange() {
+    return Error(ErrSubscript, QStringLiteral("Subscript out of range"));
+}
 
 // "Continue after every failing statement; report the last failure at the
 // end." Each step runs inside run(); a throwing step is skipped and remembered.
