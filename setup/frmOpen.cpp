@@ -13,6 +13,7 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "portLists.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
 #include "windowDoors.h"
@@ -612,8 +613,7 @@ void frmOpen::LoadPortSettings() {
         trap.run([&] { gPort.StopBit = asText(read("StopBit")); });
         trap.run([&] { gPort.DataSeperator = asInt16(read("DataSeperator")); });
     }
-    gCommSettings = gPort.BaudRate + QLatin1Char(',') + gPort.Parity.str() + QLatin1Char(',') +
-                    gPort.DataBit.str() + QLatin1Char(',') + gPort.StopBit;
+    gCommSettings = portLists::CommSettingsText(gPort);
     if (rs) trap.run([&] { rs->Close(); });
     if (trap.failed()) dialogs::MsgBox(trap.description());
 }
