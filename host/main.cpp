@@ -85,15 +85,6 @@ QString text(const automation::Variant &v) {
     return v.toQVariant().toString();
 }
 
-QString lastErrorDescription() {
-    IErrorInfo *info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    automation::BStr text;
-    info->GetDescription(text.out());
-    info->Release();
-    return text.toString();
-}
-
 void poll(Late &ovix) {
     automation::Variant started, upbound, data;
     ovix.get(QStringLiteral("flgStart"), &started);
@@ -170,7 +161,7 @@ int main(int argc, char **argv) {
         CreateObjectByProgID(u"qorRTStrDll.iOvix", IID_IDispatch, reinterpret_cast<void **>(&raw));
     if (FAILED(hr)) {
         std::fprintf(stderr, "ovix-host: cannot create qorRTStrDll.iOvix (0x%08X): %s\n",
-                     unsigned(hr), qPrintable(lastErrorDescription()));
+                     unsigned(hr), qPrintable(automation::TakeErrorDescription()));
         return 1;
     }
     Late ovix(ComPtr<IDispatch>::adopt(raw));

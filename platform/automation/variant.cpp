@@ -141,4 +141,13 @@ void fromQVariant(const QVariant &value, VARIANT *dest) {
     }
 }
 
+QString TakeErrorDescription() {
+    IErrorInfo *info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+    BStr text;
+    info->GetDescription(text.out());
+    info->Release();
+    return text.toString();
+}
+
 } // namespace automation

@@ -75,4 +75,8 @@ struct Variant : VARIANT {
     QVariant toQVariant() const { return automation::toQVariant(*this); }
 };
 
+// Takes the calling thread's error information and returns its description;
+// empty when there is none.
+QString TakeErrorDescription();
+
 } // namespace automation

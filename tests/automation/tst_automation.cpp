@@ -123,15 +123,6 @@ Variant i4(int n) {
     return v(QVariant::fromValue<qint32>(n));
 }
 
-QString errorInfoDescription() {
-    IErrorInfo *info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    BStr text;
-    info->GetDescription(text.out());
-    info->Release();
-    return text.toString();
-}
-
 struct Settings {
     int32_t values[6] = {};
     QString helpFile;
@@ -676,7 +667,7 @@ void tst_Automation::connectionFailureReachesHost() {
     QCOMPARE(m_ovix->QueryInterface(IID_ISupportErrorInfo, &p), S_OK);
     auto support = ComPtr<ISupportErrorInfo>::adopt(static_cast<ISupportErrorInfo *>(p));
     QCOMPARE(support->InterfaceSupportsErrorInfo(kIID_iOvix), S_OK);
-    const QString description = errorInfoDescription();
+    const QString description = automation::TakeErrorDescription();
     QVERIFY(!description.isEmpty());
     QCOMPARE(settings().values[5], 0);
 
@@ -686,14 +677,14 @@ void tst_Automation::connectionFailureReachesHost() {
     QCOMPARE(settings().values[5], 0);
     QCOMPARE(byName(m_disp.get(), "OvixConnection", DISPATCH_METHOD).hr, DISP_E_EXCEPTION);
     QVERIFY(FAILED(m_ovix->OvixConnection()));
-    QVERIFY(!errorInfoDescription().isEmpty());
+    QVERIFY(!automation::TakeErrorDescription().isEmpty());
 
     // From a thread other than the user-interface one no window is touched.
     HRESULT fromThread = S_OK;
     QString threadDescription;
     std::thread([&] {
         fromThread = m_ovix->OvixConnection();
-        threadDescription = errorInfoDescription();
+        threadDescription = automation::TakeErrorDescription();
     }).join();
     QCOMPARE(fromThread, HRESULT(0x8001010E)); // RPC_E_WRONG_THREAD
     QVERIFY(threadDescription.contains(QStringLiteral("thread")));

@@ -16,15 +16,6 @@ int usage() {
     return 2;
 }
 
-QString errorDescription() {
-    IErrorInfo *info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-    automation::BStr text;
-    info->GetDescription(text.out());
-    info->Release();
-    return text.toString();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -56,7 +47,7 @@ int main(int argc, char **argv) {
     }
     const HRESULT hr = call();
     if (FAILED(hr)) {
-        const QString why = errorDescription();
+        const QString why = automation::TakeErrorDescription();
         std::fprintf(stderr, "ovix-regsvr: %s failed (0x%08X)%s%s\n", entry, unsigned(hr),
                      why.isEmpty() ? "" : ": ", qPrintable(why));
         return 1;
