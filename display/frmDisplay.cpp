@@ -394,16 +394,12 @@ void frmDisplay::Form_Activate() {
 void frmDisplay::FillParameterList() {
     if (gChannelCount == 0) return;
     vb::ErrorTrap trap;
-    static const char *const kDateTimeNames[] = {"DATE", "TIME", "YEAR",   "MONTH",
-                                                 "DAY",  "HOUR", "MINUTE", "SECOND"};
     trap.run([&] { lstName->clear(); });
     for (int i = 1; i <= gChannelCount; ++i) {
         // A channel whose buffer is gone is left out.
         trap.run([&] {
             const QString name = ChannelBuffer(i).DataName();
-            const QString upper = name.toUpper();
-            for (const char *word : kDateTimeNames)
-                if (upper == GetCaption(QString::fromLatin1(word))) return;
+            if (IsDateTimeName(name)) return;
             lstName->addItem(name);
         });
     }

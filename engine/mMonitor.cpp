@@ -3,6 +3,7 @@
 #include "cData.h"
 #include "dao/dao.h"
 #include "forms/vb.h"
+#include "mdMultiLang.h"
 
 #include <QLocale>
 #include <array>
@@ -121,9 +122,12 @@ bool IsDateTimeName(const QString &name) {
         QStringLiteral("DATE"),   QStringLiteral("TIME"),  QStringLiteral("YEAR"),
         QStringLiteral("MONTH"),  QStringLiteral("DAY"),   QStringLiteral("HOUR"),
         QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
-    const QString upper = name.toUpper();
-    for (const QString &w : kWords)
-        if (upper == w) return true;
+    // A channel stored in English stays a date/time channel under any
+    // language, and one named in the language in force is one too.
+    for (const QString &w : kWords) {
+        if (name.compare(w, Qt::CaseInsensitive) == 0) return true;
+        if (name.compare(mdMultiLang::GetCaption(w), Qt::CaseInsensitive) == 0) return true;
+    }
     return false;
 }
 

@@ -104,8 +104,9 @@ void BuildRTDataArray();
 int16_t CountDateTimeChannels();
 int16_t FindChannel(const QString &name);
 void RefreshRTData();
-// True when the name, upper-cased, is DATE, TIME, YEAR, MONTH, DAY, HOUR,
-// MINUTE or SECOND.
+// The one rule for date and time channels: the name, letter case ignored,
+// is DATE, TIME, YEAR, MONTH, DAY, HOUR, MINUTE or SECOND, in English or as
+// the caption of the language in force.
 bool IsDateTimeName(const QString &name);
 // The whole-text numeric test under the user's regional settings (QLocale()):
 // blanks around, sign, thousands separators, decimal separator, exponent.

@@ -23,17 +23,6 @@ namespace {
 
 constexpr int GridRows = 11;
 
-// A grid row is a date/time row when its parameter, upper-cased, is the
-// displayed form of one of these names.
-bool isDateTimeRowText(const QString &parameter) {
-    static const char *const names[] = {"DATE", "TIME", "YEAR",   "MONTH",
-                                        "DAY",  "HOUR", "MINUTE", "SECOND"};
-    const QString upper = parameter.toUpper();
-    for (const char *name : names)
-        if (upper == GetCaption(QString::fromLatin1(name))) return true;
-    return false;
-}
-
 // A parameter name or category as stored in the database, in the language in
 // force.
 QString shownText(const QString &storedField) {
@@ -230,7 +219,7 @@ void frmConfig::AddChannelRow(dao::Recordset &rs) {
         const QString cat = shownText(category.toString());
         g.setRow(row);
         g.setCol(2);
-        const bool dateTime = isDateTimeRowText(g.Text());
+        const bool dateTime = IsDateTimeName(g.Text());
         g.setCol(3);
         if (dateTime) {
             g.setText(QString());

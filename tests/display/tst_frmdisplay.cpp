@@ -459,8 +459,8 @@ private slots:
             << 0 << QStringList{"DATE", "Md",     "time", "Hour",  "minute",
                                 "WOB",  "Second", "year", "Month", "day"}
             << QStringList{"Md", "WOB"};
-        QTest::addRow("Chinese keeps the English word")
-            << 1 << QStringList{"TIME", "WOB", "时间", "日期"} << QStringList{"TIME", "WOB"};
+        QTest::addRow("Chinese leaves out the English and the Chinese word")
+            << 1 << QStringList{"TIME", "WOB", "时间", "日期"} << QStringList{"WOB"};
         QTest::addRow("all date and time") << 0 << QStringList{"DATE", "TIME"} << QStringList{};
     }
     void parameterList() {
