@@ -526,7 +526,7 @@ void frmDisplay::cboPeriod_Click() {
         int16_t major;
         const char *format;
     };
-    static const Period kPeriods[] = {{60, 5, "%I:%M%S%p"},
+    static const Period kPeriods[] = {{60, 5, "%I:%M:%S%p"},
                                       {10 * 60, 5, "%I:%M%p"},
                                       {30 * 60, 10, "%I:%M%p"},
                                       {60 * 60, 10, "%I:%M%p"},

@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <optional>
 
 OVIX_FORM_IMPL(frmTimeGraph)
 
@@ -40,10 +41,11 @@ constexpr double SecondsPerDay = 24.0 * 60 * 60;
 constexpr int DesignWidth = 12000;
 constexpr int DesignHeight = 8400;
 
-// Host item i's value as a double, converted as the toolkit's CDbl does: an
-// unset value is 0, True is -1, a date its day number, text only when it
-// reads as a number; anything else (Null among them) is a run-time error.
-double itemNumber(int index) {
+// Host item i's value as a double, converted as the toolkit's CDbl does: True
+// is -1, a date its day number, text only when it reads as a number; anything
+// else (Null among them) is a run-time error. No value: an unset item or
+// empty text, which is what the item holds until its channel receives one.
+std::optional<double> itemNumber(int index) {
     if (index < 0 || size_t(index) >= gRTData.size() || !gRTData[size_t(index)])
         throw vb::ObjectNotSet();
     automation::Variant v;
@@ -51,14 +53,16 @@ double itemNumber(int index) {
         throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
     switch (v.vt) {
     case VT_EMPTY:
-        return 0;
+        return std::nullopt;
     case VT_BOOL:
         return v.boolVal != VARIANT_FALSE ? -1 : 0;
     case VT_DATE:
         return v.date;
     case VT_BSTR: {
+        const QString text = automation::fromBSTR(v.bstrVal);
+        if (text.isEmpty()) return std::nullopt;
         double d = 0;
-        if (IsNumericText(automation::fromBSTR(v.bstrVal), &d)) return d;
+        if (IsNumericText(text, &d)) return d;
         break;
     }
     default: {
@@ -70,6 +74,13 @@ double itemNumber(int index) {
     }
     }
     throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+// The channel buffer host item `item` is refreshed from.
+int itemChannel(int item) {
+    if (item < 1 || size_t(item) >= gRTData.size() || !gRTData[size_t(item)])
+        throw vb::SubscriptOutOfRange();
+    return FindChannel(gRTData[size_t(item)]->name());
 }
 
 // The sample period of the display cycle, in days.
@@ -249,7 +260,13 @@ void frmTimeGraph::Form_Load() {
     placeAt(Picture2, 0, 0);
     placeAt(Strip1, 0, 0);
 
-    AddSamples(vb::Now());
+    // The time axis ends now, though no value may have arrived yet.
+    const double now = vb::Now();
+    for (int i = 0; i < Strip1->ChannelCount(); ++i) {
+        Strip1->setCurrentChannel(int16_t(i));
+        Strip1->setChannelStartTime(now);
+    }
+    AddSamples(now);
     ArrangeScrollBars();
 
     mRecording = false;
@@ -325,19 +342,8 @@ void frmTimeGraph::SetupChart() {
         }
     });
 
-    const int innerWidth = width() * 15;
-    for (int i = 0; i < c.TrackCount(); ++i) {
-        trap.run([&] {
-            if (mStripWidth0 == 0) throw vb::Error(11, QStringLiteral("Division by zero"));
-            QLabel *l = lblValue.at(size_t(i));
-            const double left = double(i + 1) * twipsRect(Picture2).width() / (c.TrackCount() + 1) *
-                                innerWidth / mStripWidth0;
-            place(l, {int(std::lround(left)), twipsRect(Strip1).height() + 20, twipsRect(l).width(),
-                      twipsRect(l).height()});
-        });
-    }
-
-    trap.run([&] { c.setShortTimeFormat(QStringLiteral("%I")); });
+    // The short form still tells the time where the full one is crowded.
+    trap.run([&] { c.setShortTimeFormat(QStringLiteral("%I:%M")); });
     for (int i = 0; i < c.TrackCount(); ++i) {
         trap.run([&] { c.setCurrentTrack(int16_t(i)); });
         trap.run([&] { c.setTrackSize(-200); });
@@ -348,9 +354,12 @@ void frmTimeGraph::SetupChart() {
         trap.run([&] { c.setTrackStyleA(0); });
     }
 
-    // Title 0 keeps the chart's own "Time".
+    // Title 0 keeps the chart's own "Time". A track takes its title and scale
+    // from the channel its host item is refreshed from, wherever the date and
+    // time channels stand in the list.
     for (int i = 1; i <= c.TrackCount(); ++i) {
-        const int k = gDateTimeCount + i;
+        int k = 0;
+        trap.run([&] { k = itemChannel(i); });
         trap.run([&] { c.setCurrentTitle(int16_t(i)); });
         trap.run([&] { c.setTitleX(float((i - 0.6) * 0.91 / c.TrackCount() + 0.09)); });
         trap.run([&] { c.setTitleY(mTitleY0); });
@@ -364,6 +373,9 @@ void frmTimeGraph::SetupChart() {
         trap.run([&] { c.setTrackMax(ChannelBuffer(k).YMax()); });
         trap.run([&] { c.setTrackMin(ChannelBuffer(k).YMin()); });
     }
+
+    // Each read-out under its own track column, as every resize puts it.
+    trap.run([&] { placeValueLabels(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -403,10 +415,16 @@ void frmTimeGraph::AddSamples(double t) {
     // Items that came after set-up have no track: the chart leaves them out.
     const int n = gDataArrayUpbound;
     for (int i = 0; i < n; ++i) {
-        trap.run([&] { v = itemNumber(i + 1); });
+        // An item with no value yet adds no point: nothing arrived to show.
+        bool arrived = true;
+        trap.run([&] {
+            const std::optional<double> value = itemNumber(i + 1);
+            arrived = value.has_value();
+            if (arrived) v = *value;
+        });
         trap.run([&] { Strip1->setCurrentTrack(int16_t(i)); });
         trap.run([&] { Strip1->setCurrentChannel(int16_t(i)); });
-        trap.run([&] { Strip1->AddPoint(int16_t(i), t, v); });
+        if (arrived) trap.run([&] { Strip1->AddPoint(int16_t(i), t, v); });
     }
     trap.run([&] { Strip1->Redraw(); });
 }
@@ -435,8 +453,6 @@ void frmTimeGraph::cboPeriod_Click() {
         c.setTimeSpan(15 * Minute);
         c.setMajorDivisions(15);
         c.setMinorDivisions(5);
-        c.setCurrentTrack(0);
-        c.setTrackMax(4800);
         c.setTimeLabelFormat(hourMinute);
         break;
     case 2:
@@ -444,15 +460,11 @@ void frmTimeGraph::cboPeriod_Click() {
         c.setTimeLabelFormat(hourMinute);
         c.setMajorDivisions(40);
         c.setMinorDivisions(1);
-        c.setCurrentTrack(0);
-        c.setTrackMax(4800);
         break;
     case 3:
         c.setTimeSpan(Hour);
         c.setMajorDivisions(10);
         c.setMinorDivisions(1);
-        c.setCurrentTrack(0);
-        c.setTrackMax(4800);
         c.setTimeLabelFormat(hourMinute);
         break;
     case 4:
@@ -461,17 +473,13 @@ void frmTimeGraph::cboPeriod_Click() {
         c.setTimeSpan((cboPeriod->listIndex() == 4 ? 2 : 8) * Hour);
         c.setMajorDivisions(10);
         c.setMinorDivisions(1);
-        c.setCurrentTrack(0);
-        c.setTrackMax(4800);
         c.setTimeLabelFormat(hourMinute);
         break;
     default:
         c.setTimeSpan(Minute);
         c.setMajorDivisions(5);
         c.setMinorDivisions(1);
-        c.setCurrentTrack(0);
-        c.setTrackMax(4800);
-        c.setTimeLabelFormat(QStringLiteral("%I:%M%S%p"));
+        c.setTimeLabelFormat(QStringLiteral("%I:%M:%S%p"));
         break;
     }
     vb::DoEvents();
@@ -518,8 +526,17 @@ void frmTimeGraph::Strip1_CursorMove() {
     for (int i = 0; i < gDataArrayUpbound; ++i) {
         // Items that came after set-up have no read-out.
         if (size_t(i) >= lblValue.size()) break;
-        lblValue[size_t(i)]->setText(
-            vb::Format(Strip1->CursorValue(int16_t(i)), QStringLiteral("0.00")));
+        // Before a track's first point there was no value to read.
+        QLabel *l = lblValue[size_t(i)];
+        const QString text =
+            Strip1->CursorHasValue(int16_t(i))
+                ? vb::Format(Strip1->CursorValue(int16_t(i)), QStringLiteral("0.00"))
+                : QString();
+        // A value wider than its column is cut short, whole in the tooltip.
+        const QFontMetrics fm(l->font());
+        const bool cut = fm.horizontalAdvance(text) > l->width();
+        l->setText(cut ? fm.elidedText(text, Qt::ElideRight, l->width()) : text);
+        l->setToolTip(cut ? text : QString());
     }
 }
 

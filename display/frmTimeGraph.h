@@ -122,6 +122,8 @@ private:
     void placeSize(QWidget *w, int width, int height);
     void setLeft(QWidget *w, int left);
     void setTop(QWidget *w, int top);
+    // Each value read-out under its own track column.
+    void placeValueLabels();
 
     int16_t mStripHeight0 = 0;
     int16_t mStripWidth0 = 0;

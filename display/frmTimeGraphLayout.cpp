@@ -6,18 +6,20 @@
 
 #include "strip/stripchart.h"
 
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 namespace {
 
 constexpr int HeaderHeight = 1215;
 constexpr int ButtonBand = 700;
 constexpr int BarThickness = 240;
+constexpr int ValueHeight = 255;
 
 const char *const TwipsProperty = "twipsRect";
 
@@ -26,14 +28,7 @@ QRect pixelsOf(const QRect &t) {
             forms::twips(t.height())};
 }
 
-// A 16-bit conversion that saturates: a screen large enough to overflow a
-// bar's range gets the largest range rather than a failed layout.
-int16_t toInt16(double v) {
-    return int16_t(std::clamp<double>(std::nearbyint(v), std::numeric_limits<int16_t>::min(),
-                                      std::numeric_limits<int16_t>::max()));
-}
-
-int16_t MaxInt(const int16_t &a, const int16_t &b) {
+int MaxInt(const int &a, const int &b) {
     return a < b ? b : a;
 }
 
@@ -111,12 +106,40 @@ void frmTimeGraph::Form_Resize() {
     setLeft(Frame2, pic1.width() - twipsRect(Frame2).width() - 100);
     setLeft(Frame1, twipsRect(Frame2).left() - twipsRect(Frame2).width());
 
-    const int tracks = Strip1->TrackCount();
-    const QRect canvas = twipsRect(Picture2);
-    for (int i = 0; i < tracks && size_t(i) < lblValue.size(); ++i) {
+    placeValueLabels();
+}
+
+void frmTimeGraph::placeValueLabels() {
+    const int tracks = std::min<int>(Strip1->TrackCount(), int(lblValue.size()));
+    if (tracks == 0 || Strip1->columnRect(0).isEmpty()) return;
+    // Room for the widest value a read-out usually shows; narrow columns
+    // take turns on two rows, each read-out as wide as two columns (cut at
+    // the canvas's edge), in a smaller face when even that is too narrow.
+    const QString widest = QStringLiteral("-00000.00");
+    const double column = Strip1->columnRect(0).width();
+    const QRect chart = twipsRect(Strip1);
+    QFont face = Picture2->font();
+    const int rows = QFontMetricsF(face).horizontalAdvance(widest) > column ? 2 : 1;
+    std::vector<QRect> places;
+    double narrowest = rows * column;
+    for (int i = 0; i < tracks; ++i) {
+        const QRectF col = Strip1->columnRect(int16_t(i));
+        const double left = std::max(col.center().x() - rows * column / 2, 0.0);
+        const double right =
+            std::min(col.center().x() + rows * column / 2, double(Strip1->width()));
+        narrowest = std::min(narrowest, right - left);
+        places.emplace_back(chart.left() + int(std::lround(left * 15)), 0,
+                            int(std::lround((right - left) * 15)), 0);
+    }
+    if (QFontMetricsF(face).horizontalAdvance(widest) > narrowest)
+        face.setPointSizeF(face.pointSizeF() * 0.85);
+    const int height = rows == 1 ? ValueHeight : (QFontMetrics(face).height() + 1) * 15;
+    for (int i = 0; i < tracks; ++i) {
         QLabel *l = lblValue[size_t(i)];
-        placeAt(l, int(qint64(i + 1) * canvas.width() / (tracks + 1)),
-                twipsRect(Strip1).height() + 20);
+        l->setFont(face);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        const QRect &p = places[size_t(i)];
+        place(l, {p.left(), chart.height() + 20 + (i % rows) * height, p.width(), height});
     }
 }
 
@@ -129,9 +152,11 @@ void frmTimeGraph::ArrangeScrollBars() {
     mHsbHeight = mVsbWidth + canvas.width() > viewport.width() ? BarThickness : 0;
 
     if (mHsbHeight + canvas.height() > viewport.height()) {
-        const int16_t h = MaxInt(toInt16(viewport.height() - mHsbHeight), 10);
+        // Lengths in full range: a 16-bit bar on a wide screen would stop
+        // short of the canvas and scroll it into blank space.
+        const int h = MaxInt(viewport.height() - mHsbHeight, 10);
         place(vsbRight, {viewport.width() - BarThickness, 0, BarThickness, h});
-        vsbRight->setMaximum(toInt16(canvas.height() - h));
+        vsbRight->setMaximum(std::max(canvas.height() - h, 0));
         vsbRight->setPageStep(std::max<int>(h, 1));
         vsbRight->setVisible(true);
         vsbRight->raise();
@@ -141,9 +166,9 @@ void frmTimeGraph::ArrangeScrollBars() {
     }
 
     if (mVsbWidth + canvas.width() > viewport.width()) {
-        const int16_t w = MaxInt(toInt16(viewport.width() - mVsbWidth), 10);
+        const int w = MaxInt(viewport.width() - mVsbWidth, 10);
         place(hsbRight, {0, viewport.height() - BarThickness, w, BarThickness});
-        hsbRight->setMaximum(toInt16(canvas.width() - w));
+        hsbRight->setMaximum(std::max(canvas.width() - w, 0));
         hsbRight->setPageStep(std::max<int>(w, 1));
         hsbRight->setVisible(true);
         hsbRight->raise();
@@ -182,8 +207,7 @@ void frmTimeGraph::Picture2_Resize() {
             Strip1->setTrackSize(mTrackSize0 * 0.98 * chartHeight / mStripHeight0);
         }
     }
-    for (int i = 0; i < tracks && size_t(i) < lblValue.size(); ++i)
-        setTop(lblValue[size_t(i)], chartHeight + 20);
+    placeValueLabels();
 }
 
 void frmTimeGraph::hsbRight_Change() {

@@ -142,9 +142,10 @@ void frmTimeGraph::ResetForTests() {
 }
 
 void frmTimeGraph::cmdPrint_Click() {
+    // Cancel prints nothing, as for the configuration report; printing
+    // anyway would overwrite the file chosen the time before.
+    if (!dialogs::ShowPrinter()) return;
     QPrinter &printer = dialogs::Printer();
-    // The answer is not examined: Cancel still prints the page.
-    dialogs::ShowPrinter();
 
     QPainter painter;
     if (!painter.begin(&printer)) {

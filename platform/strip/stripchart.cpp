@@ -28,6 +28,35 @@ QColor defaultColor(int channel) {
     return palette[size_t(channel) % std::size(palette)];
 }
 
+// The smallest face words shrink to before they wrap or stagger.
+QFont shrunk(const QFont &f) {
+    QFont s = f;
+    s.setPointSizeF(f.pointSizeF() * 0.85);
+    return s;
+}
+
+// A column title on two lines puts the unit under the name, or breaks at the
+// blank nearest the middle; a title with neither stays on one line.
+QStringList titleLines(const QString &caption, int lines) {
+    if (lines < 2) return {caption};
+    const qsizetype paren = caption.lastIndexOf(QLatin1Char('('));
+    if (paren > 0) return {caption.left(paren).trimmed(), caption.mid(paren)};
+    const qsizetype mid = caption.size() / 2;
+    const qsizetype after = caption.indexOf(QLatin1Char(' '), mid);
+    const qsizetype before = caption.lastIndexOf(QLatin1Char(' '), mid);
+    qsizetype at = after;
+    if (before > 0 && (after < 0 || mid - before < after - mid)) at = before;
+    if (at <= 0) return {caption};
+    return {caption.left(at), caption.mid(at + 1)};
+}
+
+// A time label on two lines puts AM/PM under the time.
+QStringList formatLines(const QString &format) {
+    const qsizetype at = format.indexOf(QLatin1String("%p"));
+    if (at <= 0) return {format};
+    return {format.left(at), format.mid(at)};
+}
+
 QString valueLabel(double v) {
     if (std::fabs(v) >= 1e6 || (v != 0 && std::fabs(v) < 1e-3)) return QString::number(v, 'g', 3);
     return QString::number(v, 'g', 6);
@@ -471,7 +500,81 @@ double StripChart::CursorValue(int16_t track) const {
     return ch.valueAt(best);
 }
 
+bool StripChart::CursorHasValue(int16_t track) const {
+    if (track < 0 || size_t(track) >= m_channels.size()) return false;
+    const Channel &ch = m_channels[size_t(track)];
+    if (ch.count == 0) return false;
+    const double t = CursorTime();
+    if (ch.ordered) return ch.timeAt(0) <= t;
+    for (int32_t k = 0; k < ch.count; ++k)
+        if (ch.timeAt(k) <= t) return true;
+    return false;
+}
+
 // ---- layout and drawing ----------------------------------------------------
+
+StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, double columnWidth,
+                                                 double scale) const {
+    ColumnText out;
+    const QFont base = chartFont();
+    QFont bold = base;
+    bold.setBold(true);
+
+    // Titles: one line, then two, then a smaller face; then over two rows.
+    const auto titlesFit = [&](const QFont &f, int lines, double room) {
+        const QFontMetricsF fm(f, device);
+        for (size_t i = 1; i < m_titles.size(); ++i) {
+            const Title &t = m_titles[i];
+            if (t.mode == 0 || t.caption.isEmpty()) continue;
+            if (fm.horizontalAdvance(t.caption) <= room) continue;
+            for (const QString &line : titleLines(t.caption, lines))
+                if (fm.horizontalAdvance(line) > room) return false;
+        }
+        return true;
+    };
+    const QFont titleFaces[] = {bold, shrunk(bold)};
+    out.titleFont = titleFaces[1];
+    out.titleLines = 2;
+    out.titleRows = 2;
+    out.titleRoom = 2 * columnWidth - 2 * scale;
+    bool found = false;
+    for (int rows = 1; rows <= 2 && !found; ++rows) {
+        const double room = rows * columnWidth - 2 * scale;
+        for (const QFont &f : titleFaces) {
+            for (int lines = 1; lines <= 2 && !found; ++lines) {
+                if (!titlesFit(f, lines, room)) continue;
+                out = ColumnText{f, lines, rows, room, {}, 1};
+                found = true;
+            }
+            if (found) break;
+        }
+    }
+
+    // Scales: low and high side by side, then on two rows, then staggered
+    // over four so each end may reach over a neighbouring column.
+    const auto scalesFit = [&](const QFont &f, int rows) {
+        const QFontMetricsF fm(f, device);
+        const double room = (rows == 4 ? 2 : 1) * columnWidth - 4 * scale;
+        for (const Track &t : m_tracks) {
+            const double lo = fm.horizontalAdvance(valueLabel(t.min));
+            const double hi = fm.horizontalAdvance(valueLabel(t.max));
+            if (rows == 1 ? lo + hi + 4 * scale > room : std::max(lo, hi) > room) return false;
+        }
+        return true;
+    };
+    const QFont scaleFaces[] = {base, shrunk(base)};
+    out.scaleFont = scaleFaces[1];
+    out.scaleRows = 4;
+    for (int rows : {1, 2, 4}) {
+        for (const QFont &f : scaleFaces) {
+            if (!scalesFit(f, rows)) continue;
+            out.scaleFont = f;
+            out.scaleRows = rows;
+            return out;
+        }
+    }
+    return out;
+}
 
 StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRectF &rect) const {
     Layout l;
@@ -479,16 +582,28 @@ StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRect
     l.scale = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
     const QFontMetricsF fm(chartFont(), device);
     const double margin = 4 * l.scale;
+    l.columns = columnLayout();
+    const double timeWidth = rect.width() * TimeColumnShare;
+    if (l.columns) {
+        const double plotWidth = rect.width() - timeWidth - margin;
+        l.text = fitColumnText(device, plotWidth / double(std::max<size_t>(m_tracks.size(), 1)),
+                               l.scale);
+    }
+    const QFontMetricsF titleMetrics(l.text.titleFont, device);
 
-    for (const Title &t : m_titles)
-        if (t.mode != 0 && !t.caption.isEmpty())
-            l.titleBand = std::max(l.titleBand, double(t.y) * rect.height() + fm.height());
+    for (size_t i = 0; i < m_titles.size(); ++i) {
+        const Title &t = m_titles[i];
+        if (t.mode == 0 || t.caption.isEmpty()) continue;
+        const double height = l.columns && i > 0
+                                  ? titleMetrics.height() * l.text.titleLines * l.text.titleRows
+                                  : fm.height();
+        l.titleBand = std::max(l.titleBand, double(t.y) * rect.height() + height);
+    }
     if (l.titleBand > 0) l.titleBand += 2 * l.scale;
 
-    l.columns = columnLayout();
     if (l.columns) {
-        const double timeWidth = rect.width() * TimeColumnShare;
-        const double scaleBand = fm.height() + 2 * l.scale;
+        const double scaleBand =
+            QFontMetricsF(l.text.scaleFont, device).height() * l.text.scaleRows + 2 * l.scale;
         const double top = rect.top() + l.titleBand + scaleBand;
         l.plot = QRectF(rect.left() + timeWidth, top, rect.width() - timeWidth - margin,
                         rect.bottom() - margin - top);
@@ -537,24 +652,53 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
     }
 
     // Labels at the major lines; the short form when the full one is crowded.
-    QString format = m_timeLabelFormat;
     const double span = l.viewEnd - l.viewStart;
-    const auto labelAt = [&](int k, const QString &fmt) {
+    const auto lineAt = [&](int k, const QString &fmt) {
         return formatTime(l.viewStart + span * k / major, fmt);
     };
-    double widest = 0;
-    for (int k = 0; k <= major; ++k)
-        widest = std::max(widest, fm.horizontalAdvance(labelAt(k, format)));
+    const auto widestOf = [&](const QFontMetricsF &metrics, const QStringList &formats) {
+        double widest = 0;
+        for (int k = 0; k <= major; ++k)
+            for (const QString &f : formats)
+                widest = std::max(widest, metrics.horizontalAdvance(lineAt(k, f)));
+        return widest;
+    };
     const double room = l.columns ? l.timeAxis.width() : step * 0.95;
-    if (widest > room && !m_shortTimeFormat.isEmpty()) format = m_shortTimeFormat;
+    QStringList formats{m_timeLabelFormat};
+    QFont labelFont = font;
+    if (l.columns) {
+        // The time column is narrow: a smaller face, then AM/PM on a line of
+        // its own, before the short form.
+        const QStringList lines = formatLines(m_timeLabelFormat);
+        const std::pair<QFont, QStringList> tries[] = {
+            {font, formats}, {shrunk(font), formats}, {font, lines}, {shrunk(font), lines}};
+        bool fits = false;
+        for (const auto &[face, f] : tries) {
+            if (widestOf(QFontMetricsF(face, painter.device()), f) > room) continue;
+            labelFont = face;
+            formats = f;
+            fits = true;
+            break;
+        }
+        if (!fits && !m_shortTimeFormat.isEmpty()) formats = QStringList{m_shortTimeFormat};
+    } else if (widestOf(fm, formats) > room && !m_shortTimeFormat.isEmpty()) {
+        formats = QStringList{m_shortTimeFormat};
+    }
+    const auto textOf = [&](int k) {
+        QStringList lines;
+        for (const QString &f : formats)
+            lines += lineAt(k, f);
+        return lines.join(QLatin1Char('\n'));
+    };
+    painter.setFont(labelFont);
+    const QFontMetricsF labelMetrics(labelFont, painter.device());
+    const double labelHeight = labelMetrics.height() * double(formats.size());
     int every = 1;
     if (l.columns) {
-        while (fm.height() * 1.1 > step * every && every < major)
+        while (labelHeight * 1.1 > step * every && every < major)
             ++every;
     } else {
-        double w = 0;
-        for (int k = 0; k <= major; ++k)
-            w = std::max(w, fm.horizontalAdvance(labelAt(k, format)));
+        const double w = widestOf(fm, formats);
         while (w * 1.1 > step * every && every < major)
             ++every;
     }
@@ -562,15 +706,15 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
     painter.setPen(Qt::black);
     double lastEnd = -1e300; // labels that would touch the one before are left out
     for (int k = 0; k <= major; k += every) {
-        const QString text = labelAt(k, format);
+        const QString text = textOf(k);
         const double pos = k * step;
         if (l.columns) {
-            double y = l.plot.top() + pos - fm.height() / 2;
-            y = std::clamp(y, l.timeAxis.top() - fm.height() / 2,
-                           std::max(l.timeAxis.top(), l.timeAxis.bottom() - fm.height()));
+            double y = l.plot.top() + pos - labelHeight / 2;
+            y = std::clamp(y, l.timeAxis.top() - labelMetrics.height() / 2,
+                           std::max(l.timeAxis.top(), l.timeAxis.bottom() - labelHeight));
             if (y < lastEnd) continue;
-            lastEnd = y + fm.height();
-            painter.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), fm.height()),
+            lastEnd = y + labelHeight;
+            painter.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), labelHeight),
                              Qt::AlignRight | Qt::AlignVCenter, text);
         } else {
             const double w = fm.horizontalAdvance(text) + 2;
@@ -700,26 +844,37 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
 void StripChart::drawColumns(QPainter &painter, const Layout &l) const {
     const size_t n = m_tracks.size();
     if (n == 0) return;
-    const QFont font = chartFont();
-    const QFontMetricsF fm(font, painter.device());
-    painter.setFont(font);
+    const QFontMetricsF fm(l.text.scaleFont, painter.device());
+    painter.setFont(l.text.scaleFont);
     const double width = l.plot.width() / double(n);
+    const int rows = l.text.scaleRows;
     for (size_t i = 0; i < n; ++i) {
         const QRectF col(l.plot.left() + width * double(i), l.plot.top(), width, l.plot.height());
         painter.setPen(QPen(QColor(225, 225, 225), l.scale, Qt::DotLine));
         for (int q = 1; q < 4; ++q)
             painter.drawLine(QPointF(col.left() + col.width() * q / 4, col.top()),
                              QPointF(col.left() + col.width() * q / 4, col.bottom()));
-        // The scale of the column above it: low end left, high end right.
+        // The scale of the column above it: low end left, high end right; in
+        // a narrow column the high end goes on a row of its own.
         const Track &t = m_tracks[i];
-        const QRectF band(col.left() + 2 * l.scale, col.top() - fm.height() - l.scale,
-                          col.width() - 4 * l.scale, fm.height());
+        // Staggered, a column's two rows take turns and each end may reach
+        // over the next column (low end) or the one before (high end).
+        const double reach = rows == 4 ? width : 0;
+        const double top = col.top() - rows * fm.height() - l.scale +
+                           (rows == 4 ? double(i % 2) * 2 * fm.height() : 0);
+        const double height = std::min(rows, 2) * fm.height();
+        const QRectF low(col.left() + 2 * l.scale, top, col.width() + reach - 4 * l.scale, height);
+        const QRectF high(col.left() - reach + 2 * l.scale, top, col.width() + reach - 4 * l.scale,
+                          height);
         painter.setPen(QColor(60, 60, 60));
-        const QString lo = valueLabel(t.min), hi = valueLabel(t.max);
-        if (fm.horizontalAdvance(lo) + fm.horizontalAdvance(hi) + 4 * l.scale < band.width()) {
-            painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, lo);
-            painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, hi);
-        }
+        painter.save();
+        painter.setClipRect(low.adjusted(-l.scale, 0, l.scale, 0), Qt::IntersectClip);
+        painter.drawText(low, Qt::AlignLeft | Qt::AlignTop, valueLabel(t.min));
+        painter.restore();
+        painter.save();
+        painter.setClipRect(high.adjusted(-l.scale, 0, l.scale, 0), Qt::IntersectClip);
+        painter.drawText(high, Qt::AlignRight | Qt::AlignBottom, valueLabel(t.max));
+        painter.restore();
     }
     painter.save();
     painter.setClipRect(l.plot);
@@ -776,16 +931,30 @@ void StripChart::drawTitles(QPainter &painter, const QRectF &rect, const Layout 
     for (size_t i = 0; i < m_titles.size(); ++i) {
         const Title &t = m_titles[i];
         if (t.mode == 0 || t.caption.isEmpty()) continue;
-        painter.setFont(i == 0 ? font : bold);
+        const bool column = l.columns && i > 0;
+        painter.setFont(i == 0 ? font : column ? l.text.titleFont : bold);
         const QFontMetricsF fm(painter.font(), painter.device());
-        const double limit = i == 0 && l.columns ? rect.width() * TimeColumnShare : room;
-        const QString text = fm.elidedText(t.caption, Qt::ElideRight, std::max(limit, 10.0));
-        const double w = fm.horizontalAdvance(text);
-        double x = rect.left() + double(t.x) * rect.width() - w / 2;
-        x = std::clamp(x, rect.left(), std::max(rect.left(), rect.right() - w));
-        const double y = rect.top() + double(t.y) * rect.height() + l.scale;
+        const double limit = i == 0 && l.columns ? rect.width() * TimeColumnShare
+                             : column            ? l.text.titleRoom
+                                                 : room;
+        // Staggered titles take turns on two rows.
+        QStringList lines{t.caption};
+        int firstLine = 0;
+        if (column) {
+            if (fm.horizontalAdvance(t.caption) > limit)
+                lines = titleLines(t.caption, l.text.titleLines);
+            if (l.text.titleRows > 1) firstLine = int((i - 1) % 2) * l.text.titleLines;
+        }
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(x, y + fm.ascent()), text);
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QString text = fm.elidedText(lines[k], Qt::ElideRight, std::max(limit, 10.0));
+            const double w = fm.horizontalAdvance(text);
+            double x = rect.left() + double(t.x) * rect.width() - w / 2;
+            x = std::clamp(x, rect.left(), std::max(rect.left(), rect.right() - w));
+            const double y = rect.top() + double(t.y) * rect.height() + l.scale +
+                             double(firstLine + k) * fm.height();
+            painter.drawText(QPointF(x, y + fm.ascent()), text);
+        }
     }
 }
 
@@ -860,6 +1029,14 @@ double StripChart::timeAtPosition(const QPointF &pos) const {
 
 QRectF StripChart::plotRect() const {
     return layoutFor(this, QRectF(rect())).plot;
+}
+
+QRectF StripChart::columnRect(int16_t track) const {
+    if (track < 0 || size_t(track) >= m_tracks.size()) return {};
+    const Layout l = layoutFor(this, QRectF(rect()));
+    if (!l.columns) return {};
+    const double width = l.plot.width() / double(m_tracks.size());
+    return {l.plot.left() + width * track, l.plot.top(), width, l.plot.height()};
 }
 
 void StripChart::moveCursorTo(const QPointF &pos) {

@@ -146,6 +146,9 @@ public:
     // Channel `track`'s value at the point nearest the cursor time; 0 when the
     // channel has no points.
     double CursorValue(int16_t track) const;
+    // Whether channel `track` had a value at the cursor time: false before
+    // its first point, when there was nothing to read yet.
+    bool CursorHasValue(int16_t track) const;
 
     // Design-time look.
     void setChannelColor(int16_t channel, const QColor &color);
@@ -154,6 +157,9 @@ public:
 
     // Where the points go inside the widget as it is now sized.
     QRectF plotRect() const;
+    // Track `track`'s column inside the widget as it is now sized; empty
+    // unless the tracks stand as columns.
+    QRectF columnRect(int16_t track) const;
     // Draws the whole chart into rect at the painter's resolution.
     void drawChart(QPainter &painter, const QRectF &rect) const;
     // Bytes held for the points of all channels.
@@ -218,6 +224,17 @@ private:
         float y = 0.0f;
         int16_t elementStyle = 0;
     };
+    // How the words of a column layout fit narrow columns: a smaller face,
+    // a title on two lines (name, then unit), titles and scales staggered
+    // over two rows so each may take the width of two columns.
+    struct ColumnText {
+        QFont titleFont;
+        int titleLines = 1;
+        int titleRows = 1;
+        double titleRoom = 0;
+        QFont scaleFont;
+        int scaleRows = 1;
+    };
     struct Layout {
         QRectF whole;    // the chart's own box
         QRectF plot;     // where the points go
@@ -226,6 +243,7 @@ private:
         double viewStart = 0, viewEnd = 0;
         double titleBand = 0;
         double scale = 1; // device pixels per screen pixel
+        ColumnText text;
     };
 
     Layout layoutFor(const QPaintDevice *device, const QRectF &rect) const;
@@ -240,6 +258,7 @@ private:
     double timeAtPosition(const QPointF &pos) const;
     int32_t firstIndexAtOrAfter(const Channel &ch, double time) const;
     QFont chartFont() const;
+    ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, double scale) const;
     void resizeRing(Channel &ch, int32_t capacity);
     static void noteSlot(Channel &ch, int32_t slot, float value);
     void moveCursorTo(const QPointF &pos);

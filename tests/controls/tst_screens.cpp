@@ -78,7 +78,7 @@ private slots:
         c.setTimeSpan(60 * Second);
         c.setMajorDivisions(5);
         c.setMinorDivisions(1);
-        c.setTimeLabelFormat(QStringLiteral("%I:%M%S%p"));
+        c.setTimeLabelFormat(QStringLiteral("%I:%M:%S%p"));
         c.setChannelColor(1, QColor(0, 0, 200));
         c.setCurrentTrack(0);
         c.setTrackMin(0);

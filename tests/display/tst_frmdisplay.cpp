@@ -270,7 +270,7 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<int>("major");
         QTest::addColumn<QString>("format");
-        QTest::addRow("60 sec") << 0 << 60 << 5 << "%I:%M%S%p";
+        QTest::addRow("60 sec") << 0 << 60 << 5 << "%I:%M:%S%p";
         QTest::addRow("10 min") << 1 << 600 << 5 << "%I:%M%p";
         QTest::addRow("30 min") << 2 << 1800 << 10 << "%I:%M%p";
         QTest::addRow("1 hour") << 3 << 3600 << 10 << "%I:%M%p";

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(c.TitleCount(), 4);
         QVERIFY(c.columnLayout());
         QCOMPARE(c.PointsPerChannel(), 28800);
-        QCOMPARE(c.ShortTimeFormat(), QStringLiteral("%I"));
+        QCOMPARE(c.ShortTimeFormat(), QStringLiteral("%I:%M"));
         c.setCurrentTitle(0);
         QCOMPARE(c.Caption(), QStringLiteral("Time"));
         const QStringList titles = {"ROP(ft/h)", "WOB(klb)", "SPP(psi)"};
@@ -117,19 +117,100 @@ private slots:
             QCOMPARE(c.Caption(), titles[i - 1]);
             QCOMPARE(c.TitleX(), float((i - 0.6) * 0.91 / 3 + 0.09));
         }
-        // Track 0's top is the period list's 4800; the others keep their channel's range.
-        const double max[] = {4800, 60, 5000}, min[] = {0, 5, 500};
+        // Every track keeps its channel's range, the first one too.
+        const double max[] = {200, 60, 5000}, min[] = {0, 5, 500};
         for (int i = 0; i < 3; ++i) {
             c.setCurrentTrack(int16_t(i));
             QCOMPARE(c.TrackMax(), max[i]);
             QCOMPARE(c.TrackMin(), min[i]);
             QCOMPARE(c.TrackStyleD(), int16_t(2));
-            QCOMPARE(c.PointCount(int16_t(i)), 1); // the point added at load
+            QCOMPARE(c.PointCount(int16_t(i)), 0); // nothing has arrived yet
         }
         QCOMPARE(w.lblValue.size(), size_t(3));
         for (QLabel *l : w.lblValue)
             QVERIFY(!l->isHidden());
         QCOMPARE(w.HelpContextID, int(gTimeGraphFormHelpID));
+    }
+
+    // The channel tab lets users put the date and time channels anywhere; a
+    // track's title, scale and values still come from one channel.
+    void eachTrackShowsItsOwnChannel_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addRow("date and time first")
+            << QStringList{"DATE", "TIME", "Depth", "Hookload", "WOB"};
+        QTest::addRow("date and time last")
+            << QStringList{"Depth", "Hookload", "WOB", "DATE", "TIME"};
+        QTest::addRow("in between") << QStringList{"Depth", "date", "Hookload", "Time", "WOB"};
+    }
+    void eachTrackShowsItsOwnChannel() {
+        QFETCH(QStringList, names);
+        const QList<ChannelSpec> tracks = {
+            {QStringLiteral("Depth"), QStringLiteral("ft"), 5000, 0},
+            {QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 10},
+            {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 5}};
+        const double values[] = {1850, 212.5, 24};
+        QList<ChannelSpec> specs;
+        for (const QString &name : names) {
+            ChannelSpec spec{name, QString(), 0, 0};
+            for (const ChannelSpec &t : tracks)
+                if (t.name == name) spec = t;
+            specs.append(spec);
+        }
+        tgtest::buildChannels(specs);
+        frmTimeGraph &w = openPaused();
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            QString text = names[k].toUpper() == QLatin1String("DATE") ? QStringLiteral("12/17/26")
+                                                                       : QStringLiteral("05:42:23");
+            for (int i = 0; i < 3; ++i)
+                if (tracks[i].name == names[k]) text = QString::number(values[i]);
+            tgtest::receive(int(k + 1), text);
+        }
+        w.DisplayTimer_Timer();
+        strip::StripChart &c = *w.Strip1;
+        QCOMPARE(c.TrackCount(), 3);
+        c.setCursorTime(c.PointTime(0, 0));
+        for (int i = 0; i < 3; ++i) {
+            c.setCurrentTitle(int16_t(i + 1));
+            QCOMPARE(c.Caption(), tracks[i].name + u'(' + tracks[i].unit + u')');
+            c.setCurrentTrack(int16_t(i));
+            QCOMPARE(c.TrackMax(), double(tracks[i].yMax));
+            QCOMPARE(c.TrackMin(), double(tracks[i].yMin));
+            QCOMPARE(c.PointCount(int16_t(i)), 1);
+            QCOMPARE(c.PointValue(int16_t(i), 0), values[i]);
+            QCOMPARE(w.lblValue[size_t(i)]->text(), vb::Format(values[i], QStringLiteral("0.00")));
+        }
+    }
+
+    // Buffers made afresh by OK hold nothing: only values that arrived are
+    // plotted, at the tick that found them, and no value is read before.
+    void plotsOnlyValuesThatArrived() {
+        frmTimeGraph &w = openPaused();
+        strip::StripChart &c = *w.Strip1;
+        w.DisplayTimer_Timer();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(c.PointCount(int16_t(i)), 0);
+
+        tgtest::receive(3, QStringLiteral("30"));
+        w.DisplayTimer_Timer();
+        QCOMPARE(c.PointCount(0), 0);
+        QCOMPARE(c.PointCount(1), 1);
+        QCOMPARE(c.PointValue(1, 0), 30.0);
+        QCOMPARE(c.PointCount(2), 0);
+        const double first = c.PointTime(1, 0);
+
+        QTRY_VERIFY(vb::Now() > first); // the next tick comes later
+        tgtest::receive(2, QStringLiteral("120"));
+        tgtest::receive(4, QStringLiteral("3000"));
+        w.DisplayTimer_Timer();
+        QCOMPARE(c.PointCount(0), 1);
+        QVERIFY(c.PointTime(0, 0) > first);
+        c.setCursorTime(first);
+        QCOMPARE(w.lblValue[0]->text(), QString());
+        QCOMPARE(w.lblValue[1]->text(), QStringLiteral("30.00"));
+        QCOMPARE(w.lblValue[2]->text(), QString());
+        c.setCursorTime(c.PointTime(0, 0));
+        QCOMPARE(w.lblValue[0]->text(), QStringLiteral("120.00"));
+        QCOMPARE(w.lblValue[2]->text(), QStringLiteral("3000.00"));
     }
 
     void noHostItemsGivesNoTracks() {
@@ -191,7 +272,7 @@ private slots:
         QTest::addColumn<int>("major");
         QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("format");
-        QTest::addRow("60 sec") << 0 << "60 sec" << 60.0 << 5 << 1 << "%I:%M%S%p";
+        QTest::addRow("60 sec") << 0 << "60 sec" << 60.0 << 5 << 1 << "%I:%M:%S%p";
         QTest::addRow("10 min shows 15") << 1 << "10 min" << 900.0 << 15 << 5 << "%I:%M%p";
         QTest::addRow("30 min") << 2 << "30 min" << 1800.0 << 40 << 1 << "%I:%M%p";
         QTest::addRow("1 hour") << 3 << "1 hour" << 3600.0 << 10 << 1 << "%I:%M%p";
@@ -211,20 +292,18 @@ private slots:
         QCOMPARE(w.cboPeriod->listCount(), 6);
         QCOMPARE(w.cboPeriod->listIndex(), 0);
         strip::StripChart &c = *w.Strip1;
-        // A period change brings track 0's top back to 4800 whatever was set.
-        c.setCurrentTrack(0);
-        c.setTrackMax(123);
         w.cboPeriod->setListIndex(index == 0 ? 1 : 0);
-        c.setCurrentTrack(0);
-        c.setTrackMax(123);
         w.cboPeriod->setListIndex(index);
         QCOMPARE(w.cboPeriod->list(index), caption);
         QVERIFY(qAbs(c.TimeSpan() - spanSeconds / Day) < 1e-12);
         QCOMPARE(int(c.MajorDivisions()), major);
         QCOMPARE(int(c.MinorDivisions()), minor);
         QCOMPARE(c.TimeLabelFormat(), format);
+        // The first track keeps its channel's scale.
         c.setCurrentTrack(0);
-        QCOMPARE(c.TrackMax(), 4800.0);
+        QCOMPARE(c.TrackMax(), 200.0);
+        QCOMPARE(strip::StripChart::formatTime(45000 + (5 * 3600 + 42 * 60 + 23) / Day, format),
+                 QString(format.contains(QLatin1String("%S")) ? "05:42:23AM" : "05:42AM"));
     }
 
     // ---- Start / Pause -------------------------------------------------------
@@ -278,9 +357,6 @@ private slots:
         gDepthIndex = 4;
         frmTimeGraph &w = openPaused();
         strip::StripChart &c = *w.Strip1;
-        // Before the first accepted line every item is empty text: track 0
-        // plots 0 and the others repeat the track before them.
-        QCOMPARE(c.PointValue(0, 0), 0.0);
 
         tgtest::receive(1, QStringLiteral("12:30:15"));
         tgtest::receive(2, QStringLiteral("10.5"));
@@ -292,9 +368,9 @@ private slots:
         const double after = vb::Now();
         const double expected[] = {10.5, 10.5, 1234.5, -7};
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(c.PointCount(int16_t(i)), 2);
-            QCOMPARE(c.PointValue(int16_t(i), 1), expected[i]);
-            const double t = c.PointTime(int16_t(i), 1);
+            QCOMPARE(c.PointCount(int16_t(i)), 1);
+            QCOMPARE(c.PointValue(int16_t(i), 0), expected[i]);
+            const double t = c.PointTime(int16_t(i), 0);
             QVERIFY(t >= before && t <= after);
             c.setCurrentChannel(int16_t(i));
             QCOMPARE(c.ChannelStartTime(), t);
@@ -310,7 +386,7 @@ private slots:
         tgtest::receive(4, QStringLiteral("99"));
         w.DisplayTimer_Timer();
         QCOMPARE(w.numDepth->Text(), QStringLiteral("1234.5"));
-        QCOMPARE(c.PointValue(2, 2), 99.0);
+        QCOMPARE(c.PointValue(2, 1), 99.0);
     }
 
     void moreHostItemsAfterSetUpDoNoHarm() {
@@ -336,7 +412,7 @@ private slots:
     void hostSetValues_data() {
         QTest::addColumn<int>("vt");
         QTest::addColumn<double>("plotted");
-        QTest::addRow("unset is 0") << int(VT_EMPTY) << 0.0;
+        QTest::addRow("unset adds no point") << int(VT_EMPTY) << qQNaN();
         QTest::addRow("byte") << int(VT_UI1) << 5.0;
         QTest::addRow("True is -1") << int(VT_BOOL) << -1.0;
         QTest::addRow("date is its day number") << int(VT_DATE) << 45000.5;
@@ -357,7 +433,10 @@ private slots:
         gRTData[3]->setValue(9.0);
         w.AddSamples(vb::Now());
         const strip::StripChart &c = *w.Strip1;
-        QCOMPARE(c.PointValue(1, c.PointCount(1) - 1), plotted);
+        if (qIsNaN(plotted))
+            QCOMPARE(c.PointCount(1), 0);
+        else
+            QCOMPARE(c.PointValue(1, c.PointCount(1) - 1), plotted);
         QCOMPARE(c.PointValue(2, c.PointCount(2) - 1), 9.0);
     }
 
@@ -382,9 +461,9 @@ private slots:
         QCOMPARE(w.lblValue[2]->text(), QStringLiteral("0.00"));
 
         // A left click on the chart moves the cursor and updates them too.
-        w.lblValue[0]->setText(QString());
-        QTest::mouseClick(&c, Qt::LeftButton, {}, c.plotRect().center().toPoint());
-        QVERIFY(!w.lblValue[0]->text().isEmpty());
+        w.lblValue[2]->setText(QStringLiteral("-"));
+        QTest::mouseClick(&c, Qt::LeftButton, {}, c.plotRect().bottomLeft().toPoint());
+        QCOMPARE(w.lblValue[2]->text(), QStringLiteral("0.00"));
     }
 
     // ---- layout ----------------------------------------------------------------
@@ -413,14 +492,87 @@ private slots:
         QCOMPARE(rect(w.cmdStartPause).right() + 1 + 250, rect(w.cmdReturn).left());
         QCOMPARE(rect(w.Frame2).right() + 1, W - 100);
         QCOMPARE(rect(w.Frame1).right() + 1 + 120, rect(w.Frame2).left());
+        // Each read-out centred under its own column.
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(rect(w.lblValue[size_t(i)]).left(), (i + 1) * W / 4);
-            QCOMPARE(rect(w.lblValue[size_t(i)]).top(), H - 1915 - 500 + 20);
+            QLabel *l = w.lblValue[size_t(i)];
+            const QRectF col = w.Strip1->columnRect(int16_t(i));
+            QVERIFY(qAbs(QRectF(l->geometry()).center().x() - col.center().x()) <= 1);
+            QCOMPARE(rect(l).top(), H - 1915 - 500 + 20);
         }
         // The canvas fills the viewport: no scroll bar.
         QVERIFY(w.hsbRight->isHidden());
         QVERIFY(w.vsbRight->isHidden());
         QVERIFY(w.picCorner->isHidden());
+    }
+
+    // Many tracks: each read-out under its own column, whole, clear of its
+    // neighbours and inside the canvas.
+    void manyTrackReadOuts_data() {
+        QTest::addColumn<int>("tracks");
+        QTest::addRow("24") << 24;
+        QTest::addRow("30") << 30;
+    }
+    void manyTrackReadOuts() {
+        QFETCH(int, tracks);
+        QList<ChannelSpec> specs;
+        for (int i = 1; i <= tracks; ++i)
+            specs.append({QStringLiteral("CH%1").arg(i, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("klb"), 30000, 0});
+        tgtest::buildChannels(specs);
+        for (int k = 1; k <= tracks; ++k)
+            tgtest::receive(k, QStringLiteral("11365.27"));
+        frmTimeGraph &w = openPaused();
+        w.DisplayTimer_Timer();
+        w.Strip1->setCursorTime(w.Strip1->PointTime(0, 0));
+        const QRect canvas = w.Picture2->rect();
+        for (int i = 0; i < tracks; ++i) {
+            QLabel *l = w.lblValue[size_t(i)];
+            const QRectF col = w.Strip1->columnRect(int16_t(i));
+            const double centre = QRectF(l->geometry()).center().x();
+            QVERIFY2(
+                col.left() < centre && centre < col.right(),
+                qPrintable(
+                    QStringLiteral("%1: %2 under %3").arg(i).arg(centre).arg(col.center().x())));
+            QCOMPARE(l->text(), QStringLiteral("11365.27"));
+            QVERIFY(l->fontMetrics().horizontalAdvance(l->text()) <= l->width());
+            QVERIFY(l->font().pointSizeF() >= 6);
+            QVERIFY2(canvas.contains(l->geometry()), qPrintable(QString::number(i)));
+            for (int j = std::max(0, i - 2); j < i; ++j)
+                QVERIFY2(!w.lblValue[size_t(j)]->geometry().intersects(l->geometry()),
+                         qPrintable(QStringLiteral("%1 and %2").arg(j).arg(i)));
+        }
+    }
+
+    // At every window size the bars reach across the viewport and scroll the
+    // canvas exactly to its far edges.
+    void scrollBarsSpanTheViewport_data() {
+        QTest::addColumn<int>("width");
+        QTest::addRow("800 px") << 800;
+        QTest::addRow("2200 px") << 2200;
+        QTest::addRow("3800 px") << 3800;
+    }
+    void scrollBarsSpanTheViewport() {
+        QFETCH(int, width);
+        frmTimeGraph &w = openPaused();
+        w.resize(width, 600);
+        QTRY_COMPARE(frmTimeGraph::twipsRect(w.Picture1).width(), width * 15);
+        const QRect viewport = frmTimeGraph::twipsRect(w.picRight);
+        QCOMPARE(viewport.width(), width * 15);
+        // A canvas taller than the viewport and as wide: both bars.
+        w.Picture2->setGeometry(0, 0, width, viewport.height() / 15 + 100);
+        w.ArrangeScrollBars();
+        w.ArrangeScrollBars();
+        QVERIFY(!w.hsbRight->isHidden());
+        QVERIFY(!w.vsbRight->isHidden());
+        const QRect h = frmTimeGraph::twipsRect(w.hsbRight);
+        const QRect v = frmTimeGraph::twipsRect(w.vsbRight);
+        QCOMPARE(h.width(), viewport.width() - 240);
+        QCOMPARE(v.height(), viewport.height() - 240);
+        w.hsbRight->setValue(w.hsbRight->maximum());
+        w.vsbRight->setValue(w.vsbRight->maximum());
+        const QRect canvas = frmTimeGraph::twipsRect(w.Picture2);
+        QCOMPARE(canvas.left() + canvas.width(), h.width());
+        QCOMPARE(canvas.top() + canvas.height(), v.height());
     }
 
     void tinyWindowKeepsViewport() {
@@ -712,25 +864,16 @@ private slots:
 
     void printsOnePage_data() {
         QTest::addColumn<int>("lang");
-        QTest::addColumn<bool>("cancel");
-        QTest::addRow("English") << 0 << false;
-        QTest::addRow("Chinese") << 1 << false;
-        QTest::addRow("Cancel still prints") << 0 << true;
+        QTest::addRow("English") << 0;
+        QTest::addRow("Chinese") << 1;
     }
     void printsOnePage() {
         QFETCH(int, lang);
-        QFETCH(bool, cancel);
         setLanguage(lang);
         frmTimeGraph &w = openPaused();
         const QString pdf = env->path(QStringLiteral("graph-%1.pdf").arg(QTest::currentDataTag()));
         QFile::remove(pdf);
-        if (cancel) {
-            dialogs::Printer().setOutputFormat(QPrinter::PdfFormat);
-            dialogs::Printer().setOutputFileName(pdf);
-            r->expectPrinterCancel();
-        } else {
-            r->expectPrinter(pdf);
-        }
+        r->expectPrinter(pdf);
         w.cmdPrint->click();
         r->verifyDone();
         QVERIFY(QFileInfo::exists(pdf));
@@ -744,6 +887,78 @@ private slots:
         QVERIFY2(text.contains(footer.normalized(QString::NormalizationForm_KC)), qPrintable(text));
         for (const char *title : {"ROP(ft/h)", "WOB(klb)", "SPP(psi)"})
             QVERIFY2(text.contains(QLatin1String(title)), qPrintable(text));
+    }
+
+    // At the printed size every time label tells hours and minutes, and the
+    // titles of a rig's tracks are whole, wrapped under their names if need be.
+    void printedLabelsAndTitles() {
+        tgtest::buildChannels({{QStringLiteral("DATE"), QString()},
+                               {QStringLiteral("TIME"), QString()},
+                               {QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+                               {QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 0},
+                               {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0},
+                               {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0},
+                               {QStringLiteral("Torque"), QStringLiteral("ft-lb"), 30000, 0},
+                               {QStringLiteral("Flow In"), QStringLiteral("gpm"), 1000, 0}});
+        frmTimeGraph &w = openPaused();
+        const QString pdf = env->path(QStringLiteral("labels.pdf"));
+        r->expectPrinter(pdf);
+        w.cmdPrint_Click();
+        r->verifyDone();
+        const QList<ovixtest::PdfWord> words = ovixtest::pdfWords(pdf);
+        QStringList all;
+        double plotLeft = 1e9; // the first title stands over the first column
+        for (const auto &word : words) {
+            all << word.text;
+            if (word.text.startsWith(QLatin1String("Depth"))) plotLeft = word.box.left();
+        }
+        const QRegularExpression hourOnly(QStringLiteral("^\\d\\d$"));
+        const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d"));
+        int times = 0;
+        for (const auto &word : words) {
+            if (word.box.right() > plotLeft) continue;
+            QVERIFY2(!hourOnly.match(word.text).hasMatch(), qPrintable(all.join(u' ')));
+            if (time.match(word.text).hasMatch()) ++times;
+        }
+        QVERIFY2(times >= 3, qPrintable(all.join(u' ')));
+        for (const char *word :
+             {"Depth", "(m)", "Hookload", "(klb)", "Torque", "(ft-lb)", "Flow", "In", "(gpm)"})
+            QVERIFY2(all.join(u' ').contains(QLatin1String(word)), qPrintable(all.join(u' ')));
+        QVERIFY(!all.join(u' ').contains(QChar(0x2026)));
+    }
+
+    // Cancel prints nothing: the file printed the time before stays as it
+    // was, and nothing is reported, on first use or later.
+    void printCancelled_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::addRow("first use") << false;
+        QTest::addRow("after a printout") << true;
+    }
+    void printCancelled() {
+        QFETCH(bool, earlier);
+        frmTimeGraph &w = openPaused();
+        const QString pdf = env->path(QStringLiteral("cancelled.pdf"));
+        QFile::remove(pdf);
+        QPrinter &printer = dialogs::Printer();
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setOutputFileName(QString());
+        if (earlier) {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an earlier printout");
+            old.close();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        }
+        r->expectPrinterCancel();
+        w.cmdPrint->click();
+        r->verifyDone();
+        QCOMPARE(QFileInfo::exists(pdf), earlier);
+        if (earlier) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("an earlier printout"));
+        }
     }
 
     void footerStartsAtWholeInches() {

@@ -32,7 +32,14 @@ private slots:
         QVERIFY(tgtest::makeDemoInstall(*env));
     }
 
-    void shot_data() { ovixtest::addLanguageRows(); }
+    void shot_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("suffix");
+        QTest::addRow("English") << 0 << QStringLiteral("en");
+        QTest::addRow("Chinese") << 1 << QStringLiteral("zh");
+        QTest::addRow("Russian") << 2 << QStringLiteral("ru");
+        QTest::addRow("Spanish") << 3 << QStringLiteral("es");
+    }
     void shot() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
@@ -40,16 +47,17 @@ private slots:
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         ScriptedResponder r;
-        tgtest::buildChannels({{QStringLiteral("DATE"), QString()},
-                               {QStringLiteral("TIME"), QString()},
-                               {QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+        // The date and time channels last, as the channel tab allows.
+        tgtest::buildChannels({{QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
                                {QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 0},
                                {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0},
                                {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0},
                                {QStringLiteral("Torque"), QStringLiteral("ft-lb"), 30000, 0},
-                               {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 0}});
-        mMonitor::gDepthIndex = 3;
-        tgtest::receive(3, QStringLiteral("2513.42"));
+                               {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 0},
+                               {QStringLiteral("DATE"), QString()},
+                               {QStringLiteral("TIME"), QString()}});
+        mMonitor::gDepthIndex = 1;
+        tgtest::receive(1, QStringLiteral("2513.42"));
         frmTimeGraph &w = frmTimeGraph::get();
         w.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -84,6 +92,34 @@ private slots:
         // The printout of the same graph, kept beside the screenshots.
         const QString pdf = QDir(ovixtest::screenshotDir())
                                 .filePath(QStringLiteral("frmTimeGraph-%1-print.pdf").arg(suffix));
+        QFile::remove(pdf);
+        r.expectPrinter(pdf);
+        w.cmdPrint_Click();
+        QVERIFY(QFileInfo::exists(pdf));
+        r.verifyDone();
+    }
+
+    // Thirty tracks in the design-size window, and printed.
+    void manyTracks() {
+        ScriptedResponder r;
+        QList<tgtest::ChannelSpec> specs;
+        for (int i = 1; i <= 30; ++i)
+            specs.append({QStringLiteral("CH%1").arg(i, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("klb"), 30000, 0});
+        specs[3] = {QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 0};
+        tgtest::buildChannels(specs);
+        for (int k = 1; k <= 30; ++k)
+            tgtest::receive(k, QString::number(11365.27 + k, 'f', 2));
+        frmTimeGraph &w = frmTimeGraph::get();
+        w.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.DisplayTimer->setEnabled(false);
+        w.DisplayTimer_Timer();
+        w.Strip1->setCursorTime(w.Strip1->PointTime(0, 0));
+        QCoreApplication::processEvents();
+        QVERIFY(!ovixtest::saveScreenshot(w, QStringLiteral("frmTimeGraph-30.png")).isEmpty());
+        const QString pdf =
+            QDir(ovixtest::screenshotDir()).filePath(QStringLiteral("frmTimeGraph-30-print.pdf"));
         QFile::remove(pdf);
         r.expectPrinter(pdf);
         w.cmdPrint_Click();
