@@ -8,7 +8,7 @@ INSERT INTO "Configration" ("InstrumentKey", "Channel", "Data Name", "Unit", "YM
                             "AllowedMax", "AllowedMin", "Description") VALUES
     (1, 1, 'DATE', NULL, 0, 0, 0, 0, 'Date of the record'),
     (1, 2, 'TIME', NULL, 0, 0, 0, 0, 'Time of the record'),
-    (1, 3, 'Depth', 'm', 5000, 0, 4500, 0, 'Measured depth'),
+    (1, 3, 'MD', 'm', 5000, 0, 4500, 0, 'Measured depth'),
     (1, 4, 'Hookload', 'klb', 500, 0, 450, 50, 'Hook load'),
     (1, 5, 'WOB', 'klb', 60, 0, 50, 0, 'Weight on bit'),
     (1, 6, 'RPM', 'rpm', 200, 0, 180, 0, 'Rotary speed'),

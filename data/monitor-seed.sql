@@ -1,9 +1,10 @@
 -- The parameters a drilling rig usually reports, with their unit categories
--- (category names as the units catalogue lists them in English).
+-- (category names as the units catalogue lists them in English). Measured depth
+-- is "MD": the display windows' depth read-outs look for that name.
 INSERT INTO "DataItemList" ("Data Name", "Unit Category", "Description") VALUES
     ('DATE', NULL, 'Date of the record'),
     ('TIME', NULL, 'Time of the record'),
-    ('Depth', 'Length/Diameter', 'Measured depth of the hole'),
+    ('MD', 'Length/Diameter', 'Measured depth of the hole'),
     ('Bit Depth', 'Length/Diameter', 'Measured depth of the bit'),
     ('Hookload', 'Load', 'Hook load'),
     ('WOB', 'Load', 'Weight on bit'),

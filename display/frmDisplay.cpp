@@ -339,7 +339,7 @@ void frmDisplay::Form_Load() {
     Strip1->setTimeSpan(30.0 / SecondsPerDay);
     Strip1->setChartOption(false);
 
-    gDepthIndex = FindChannel(GetCaption(QStringLiteral("MD")));
+    gDepthIndex = FindDepthChannel();
     cboPeriod->setListIndex(0);
 }
 
@@ -471,9 +471,13 @@ void frmDisplay::PlotLatestValue(const int16_t &idx) {
     trap.run([&] { v = float(LeadingNumber(ChannelBuffer(idx).GetData())); });
     trap.run([&] { f.mUpperLimit = ChannelDefAt(idx).AllowedMax; });
     trap.run([&] { f.mLowLimit = ChannelDefAt(idx).AllowedMin; });
-    trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
-    trap.run([&] { Strip1->AddPoint(0, f.mSampleTime, double(f.mUpperLimit)); });
-    trap.run([&] { Strip1->AddPoint(2, f.mSampleTime, double(f.mLowLimit)); });
+    // A selection before the first tick shows the value but plots nothing:
+    // the sample time left from an earlier load, or none, is not when it came.
+    if (mSampled) {
+        trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
+        trap.run([&] { Strip1->AddPoint(0, f.mSampleTime, double(f.mUpperLimit)); });
+        trap.run([&] { Strip1->AddPoint(2, f.mSampleTime, double(f.mLowLimit)); });
+    }
     trap.run([&] { txtTrackingValue->setText(vb::Format(v, QStringLiteral("#0.00"))); });
 }
 
@@ -487,6 +491,7 @@ void frmDisplay::DisplayTimer_Timer() {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
     f.mSampleTime = vb::Now();
+    mSampled = true;
     trap.run([] { RefreshRTData(); });
     const QPointer<frmDisplay> self(this);
     vb::DoEvents();

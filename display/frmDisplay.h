@@ -145,4 +145,8 @@ private:
     void buildSettingsFrame();
     void InitDisplayControls();
     void setDisplayPeriod(int32_t ms);
+
+    // Whether a display tick of this load has stamped mSampleTime; until
+    // then the chart has no time to put a value at.
+    bool mSampled = false;
 };

@@ -247,6 +247,11 @@ int16_t FindChannel(const QString &name) {
     return 0;
 }
 
+int16_t FindDepthChannel() {
+    const int16_t k = FindChannel(mdMultiLang::GetCaption(QStringLiteral("MD")));
+    return k != 0 ? k : FindChannel(QStringLiteral("MD"));
+}
+
 void RefreshRTData() {
     for (int i = 1; i <= gDataArrayUpbound && i < int(gRTData.size()); ++i) {
         cData *item = gRTData[i].get();

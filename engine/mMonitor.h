@@ -103,6 +103,9 @@ void CreateChannelBuffers();
 void BuildRTDataArray();
 int16_t CountDateTimeChannels();
 int16_t FindChannel(const QString &name);
+// The depth read-outs' channel: named as the caption of "MD" in the
+// language in force, else "MD" as stored in English; 0 when none.
+int16_t FindDepthChannel();
 void RefreshRTData();
 // The one rule for date and time channels: the name, letter case ignored,
 // is DATE, TIME, YEAR, MONTH, DAY, HOUR, MINUTE or SECOND, in English or as

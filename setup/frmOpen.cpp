@@ -9,6 +9,7 @@
 #include "forms/vb.h"
 #include "forms/widgets.h"
 #include "frmComm.h"
+#include "grid/pagecodes.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
@@ -760,7 +761,12 @@ void frmOpen::Toolbar1_ButtonClick(forms::ToolButton *button) {
 // Configuration report
 
 void frmOpen::PrintSpread(grid::SpreadGrid &grid) {
-    const auto T = [](const char *text) { return GetCaption(QString::fromUtf8(text)); };
+    // Texts go into the code string as literals, so a slash typed in a name
+    // or maker prints as typed instead of turning into a code.
+    const auto T = [](const char *text) {
+        return grid::literalPageText(GetCaption(QString::fromUtf8(text)));
+    };
+    const auto L = [](const QString &text) { return grid::literalPageText(text); };
     const QString nl = QStringLiteral("/n");
     vb::ErrorTrap trap; // a failing statement is skipped; nothing is reported
 
@@ -769,10 +775,10 @@ void frmOpen::PrintSpread(grid::SpreadGrid &grid) {
     header += QStringLiteral("/f1/c") + T("QOR Ovix") + nl;
     header += QStringLiteral("/f1/c") + T("General Information") + nl;
     header += QStringLiteral("/f0") + nl;
-    header += QStringLiteral("      ") + T("Instrument Name: ") + cboInstrument->text() + nl;
-    header += QStringLiteral("     ") + T("Manufacter:        ") + lblManufacturer->text() + nl;
-    header += QStringLiteral("     ") + T("Tatol Channels:   ") + lblNoChannel->text() + nl;
-    header += QStringLiteral("     ") + T("ID Number:         ") + lblInstrumentID->text() + nl;
+    header += QStringLiteral("      ") + T("Instrument Name: ") + L(cboInstrument->text()) + nl;
+    header += QStringLiteral("     ") + T("Manufacter:        ") + L(lblManufacturer->text()) + nl;
+    header += QStringLiteral("     ") + T("Tatol Channels:   ") + L(lblNoChannel->text()) + nl;
+    header += QStringLiteral("     ") + T("ID Number:         ") + L(lblInstrumentID->text()) + nl;
 
     QString footer;
     footer += QStringLiteral(" /fz\"10\" /fb1/fs1");

@@ -8,6 +8,12 @@
 
 namespace grid {
 
+QString literalPageText(const QString &text) {
+    QString out = text;
+    out.replace(QLatin1Char('/'), QStringLiteral("//"));
+    return out;
+}
+
 PageText parsePageCodes(const QString &text, const QFont &gridFont) {
     PageText page;
     PageLine line;
@@ -33,7 +39,10 @@ PageText parsePageCodes(const QString &text, const QFont &gridFont) {
         // Only the codes below count, in lower case: an instrument name
         // joined into a header ("A/R Rig", "P/N") prints as it stands.
         const QChar code = text.at(i + 1);
-        if (code == QLatin1Char('n')) {
+        if (code == QLatin1Char('/')) {
+            pending += ch; // "//" is one slash that is never a code
+            i += 2;
+        } else if (code == QLatin1Char('n')) {
             flush();
             page.lines.append(line);
             line = PageLine();

@@ -27,6 +27,10 @@ struct PageText {
     QList<PageLine> lines;
 };
 
+// Text that prints as it stands inside a page header or footer: each slash
+// doubled, so none of it is read as a code.
+QString literalPageText(const QString &text);
+
 // The grid's own font is font 0 and the starting font.
 PageText parsePageCodes(const QString &text, const QFont &gridFont);
 // Height of all lines on the device.

@@ -84,7 +84,7 @@ private slots:
         }
         QVERIFY(names.contains(QStringLiteral("DATE")));
         QVERIFY(names.contains(QStringLiteral("TIME")));
-        QVERIFY(names.contains(QStringLiteral("Depth")));
+        QVERIFY(names.contains(QStringLiteral("MD")));
         QVERIFY(names.contains(QStringLiteral("ROP")));
     }
 

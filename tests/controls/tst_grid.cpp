@@ -398,6 +398,11 @@ private slots:
                                                << "/C/N/P/FB1x";
         QTest::newRow("size without its quote") << "/fz12 x"
                                                 << "/fz12 x";
+        QTest::newRow("doubled slash is one slash") << "Mud//pit//n//p, Acme//co/n"
+                                                    << "Mud/pit/n/p, Acme/co";
+        QTest::newRow("literal text keeps every code")
+            << grid::literalPageText(QStringLiteral("/n/c/p/f1/fb1/fs1/f0/fz\"9\" //"))
+            << "/n/c/p/f1/fb1/fs1/f0/fz\"9\" //";
     }
     void pageCodes() {
         QFETCH(QString, codes);

@@ -343,7 +343,7 @@ private slots:
         w.cmdStartPause->click();
         w.DisplayTimer_Timer();
         w.DisplayTimer_Timer();
-        QCOMPARE(w.Strip1->PointCount(1), 3);
+        QCOMPARE(w.Strip1->PointCount(1), 2);
 
         w.runActivate();
         QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Start"));
@@ -361,16 +361,20 @@ private slots:
 
     void displayTickPlotsTheChosenChannel() {
         ScriptedResponder r;
+        // A sample time left by an earlier load is not when anything came.
+        frmDisplay::fields().mSampleTime = vb::Now() - 3600 * Second;
         frmDisplay &w = openDisplay();
         QCOMPARE(gDepthIndex, int16_t(2));
-        // Before any tick a selection plots at the empty sample time.
-        QCOMPARE(w.Strip1->PointTime(1, 0), 0.0);
 
         gChannelDefs[3].AllowedMax = 50;
         gChannelDefs[3].AllowedMin = 10;
         gChannelBuffers[2]->SetData(QStringLiteral("1234.5"));
         gChannelBuffers[3]->SetData(QStringLiteral(" 42.25abc"));
         w.lstName->setListIndex(1);
+        // Before the first tick a selection shows the value and plots nothing.
+        QCOMPARE(w.txtTrackingValue->text(), QStringLiteral("42.25"));
+        for (int16_t channel = 0; channel < 3; ++channel)
+            QCOMPARE(w.Strip1->PointCount(channel), 0);
         QCOMPARE(w.Frame3->title(), QStringLiteral("WOB (klb)"));
         QCOMPARE(w.lblValue->text(), QStringLiteral("Captured Value(klb)"));
         QCOMPARE(w.Label3->text(), QStringLiteral("Upper Limit (klb)"));
@@ -383,8 +387,9 @@ private slots:
         QVERIFY(f.mSampleTime >= before - Second && f.mSampleTime <= vb::Now() + Second);
         QCOMPARE(w.clock1->Text(), clockText(f.mSampleTime));
         QCOMPARE(w.numDepth->Text(), QStringLiteral("1234.50"));
-        const int32_t n = w.Strip1->PointCount(1);
-        QCOMPARE(w.Strip1->PointTime(1, n - 1), f.mSampleTime);
+        QCOMPARE(w.Strip1->PointCount(1), 1);
+        QCOMPARE(w.Strip1->PointTime(1, 0), f.mSampleTime);
+        QCOMPARE(w.Strip1->PointTime(0, 0), f.mSampleTime);
         QCOMPARE(lastValue(w.Strip1, 1), 42.25);
         QCOMPARE(lastValue(w.Strip1, 0), 50.0);
         QCOMPARE(lastValue(w.Strip1, 2), 10.0);
@@ -582,6 +587,7 @@ private slots:
         ScriptedResponder r;
         frmDisplay &w = openDisplay();
         w.lstName->setListIndex(1); // WOB, Y 0 to 60
+        w.DisplayTimer_Timer();     // a sample time to plot the new limits at
         w.cmdSet->click();
         markStored();
         for (int i = 0; i < 4; ++i)

@@ -1,7 +1,8 @@
 // Monitoring end to end, as a host sees it: the simulator on a
 // pseudo-terminal, a demo install folder, the component created by its ProgID
 // through the per-user registration, MakeConnection without a display, OK in
-// the main window, and the simulator's values arriving through GetRTData.
+// the main window, and the simulator's values arriving through GetRTData and
+// at both display windows' depth read-outs.
 
 #include "automation/comhost.h"
 #include "automation/comptr.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLCDNumber>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -77,6 +80,15 @@ QList<Item> items(_iOvix *ovix, LONG *upperBound = nullptr) {
     return out;
 }
 
+// The host object, created by its ProgID as a host does; null on failure.
+ComPtr<_iOvix> createOvix() {
+    _iOvix *raw = nullptr;
+    if (CreateObjectByProgID(u"qorRTStrDll.iOvix", IID__iOvix, reinterpret_cast<void **>(&raw)) !=
+        S_OK)
+        return {};
+    return ComPtr<_iOvix>::adopt(raw);
+}
+
 } // namespace
 
 class TstMonitoring : public QObject {
@@ -119,11 +131,8 @@ private slots:
 
     void valuesArriveThroughGetRTData() {
         ScriptedResponder r;
-        _iOvix *raw = nullptr;
-        QCOMPARE(
-            CreateObjectByProgID(u"qorRTStrDll.iOvix", IID__iOvix, reinterpret_cast<void **>(&raw)),
-            S_OK);
-        ComPtr<_iOvix> ovix = ComPtr<_iOvix>::adopt(raw);
+        ComPtr<_iOvix> ovix = createOvix();
+        QVERIFY(ovix);
 
         LONG upper = 0;
         QVERIFY(items(ovix.get(), &upper).isEmpty());
@@ -165,13 +174,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allNumbers(), 2 * kPollMs);
         qInfo("first values after %lld ms", static_cast<long long>(sinceOk.elapsed()));
         const QList<Item> got = items(ovix.get());
-        QCOMPARE(got.at(0).name, QStringLiteral("Depth"));
+        QCOMPARE(got.at(0).name, QStringLiteral("MD"));
         QCOMPARE(got.at(6).name, QStringLiteral("Flow In"));
         QVERIFY(got.at(0).value.toDouble() > 1000); // the model drills from 1850 m
 
         QCOMPARE(ovix->Disconnect(), S_OK);
         QVERIFY(!topLevel(QStringLiteral("frmOpen")) ||
                 !topLevel(QStringLiteral("frmOpen"))->isVisible());
+        r.verifyDone();
+    }
+
+    // Both depth read-outs show the demo's measured depth in every caption
+    // language, and the single-parameter list offers no date or time channel.
+    void depthReadOutsOfTheDemo_data() {
+        QTest::addColumn<int>("lang");
+        for (int lang = 0; lang <= 3; ++lang)
+            QTest::addRow("language %d", lang) << lang;
+    }
+    void depthReadOutsOfTheDemo() {
+        QFETCH(int, lang);
+        ScriptedResponder r;
+        ComPtr<_iOvix> ovix = createOvix();
+        QVERIFY(ovix);
+        LONG language = lang;
+        QCOMPARE(ovix->put_LangID(&language), S_OK);
+        DisplayType mode = DisplayMonitor;
+        QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+        QWidget *main = topLevel(QStringLiteral("frmOpen"));
+        QVERIFY(main);
+        auto *list = main->findChild<QComboBox *>(QStringLiteral("cboInstrument"));
+        list->setCurrentIndex(list->findText(QStringLiteral("Demo Rig")));
+        main->findChild<QPushButton *>(QStringLiteral("cmdOk"))->click();
+
+        QWidget *single = topLevel(QStringLiteral("frmDisplay"));
+        QVERIFY(single && single->isVisible());
+        auto *names = single->findChild<QListWidget *>(QStringLiteral("lstName"));
+        QVERIFY(names);
+        QStringList offered;
+        for (int i = 0; i < names->count(); ++i)
+            offered << names->item(i)->text();
+        QCOMPARE(offered,
+                 (QStringList{"MD", "Hookload", "WOB", "RPM", "Torque", "SPP", "Flow In"}));
+        single->findChild<QPushButton *>(QStringLiteral("cmdStartPause"))->click();
+        auto *singleDepth = single->findChild<QLCDNumber *>(QStringLiteral("numDepth"));
+        QVERIFY(singleDepth);
+        QTRY_VERIFY_WITH_TIMEOUT(singleDepth->value() >= 1850, 4 * kPollMs);
+
+        // Back to the main window, then Multiple Tracking.
+        single->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
+        QVERIFY(main->isVisible());
+        auto *multiple = main->findChild<QAction *>(QStringLiteral("mnuMultiple"));
+        QVERIFY(multiple && multiple->isEnabled());
+        multiple->trigger();
+        QWidget *graph = topLevel(QStringLiteral("frmTimeGraph"));
+        QVERIFY(graph && graph->isVisible());
+        auto *graphDepth = graph->findChild<QLCDNumber *>(QStringLiteral("numDepth"));
+        QVERIFY(graphDepth);
+        QTRY_VERIFY_WITH_TIMEOUT(graphDepth->value() >= 1850, 4 * kPollMs);
+
+        graph->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
+        QCOMPARE(ovix->Disconnect(), S_OK);
         r.verifyDone();
     }
 };

@@ -649,6 +649,37 @@ private slots:
         QVERIFY(hasLine(QStringLiteral("\\bWOB\\b.*\\bklb\\b.*60")));
     }
 
+    // Slashes typed in the name, maker and ID are text, not print codes.
+    void reportHeaderPrintsUserTextAsTyped() {
+        const QString name = QStringLiteral("Mud/pit north/n");
+        const QString maker = QStringLiteral("Acme/co /fb1/f1");
+        const QString id = QStringLiteral("ID/c/fz\"30\"/p");
+        addInstrument(*db, 1, name, id, maker, 4, 1, 1);
+        addChannels(*db, 1, {{QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
+        addPort(*db, 1);
+        remember(name);
+        ScriptedResponder r;
+        frmOpen &w = openWindow();
+        QCOMPARE(w.cboInstrument->text(), name);
+        const QString pdf = env->path(QStringLiteral("report-slashes.pdf"));
+        r.expectPrinter(pdf);
+        w.mnuPrint->trigger();
+        r.verifyDone();
+        keepForViewing(pdf, QStringLiteral("configuration-report-slashes.pdf"));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Instrument Name: ") + name), qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("Manufacter:\\s+") +
+                                    QRegularExpression::escape(maker))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("ID Number:\\s+") + QRegularExpression::escape(id))
+                .match(text)
+                .hasMatch(),
+            qPrintable(text));
+    }
+
     // In another language the toolbar's keys are the translated words, and
     // the dispatch still finds Print.
     void translatedToolbarDispatch() {

@@ -38,7 +38,7 @@ void onSignal(int) {
 // The demo instrument of ovix-db init --demo, in its channel order; the set
 // points are in its units (m, klb, rpm, ft-lb, psi, gpm).
 const QStringList kDefaultNames = {
-    QStringLiteral("DATE"),     QStringLiteral("TIME"), QStringLiteral("Depth"),
+    QStringLiteral("DATE"),     QStringLiteral("TIME"), QStringLiteral("MD"),
     QStringLiteral("Hookload"), QStringLiteral("WOB"),  QStringLiteral("RPM"),
     QStringLiteral("Torque"),   QStringLiteral("SPP"),  QStringLiteral("Flow In"),
 };
