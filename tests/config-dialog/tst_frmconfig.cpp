@@ -102,10 +102,18 @@ private:
     std::shared_ptr<dao::Database> db;
     QString folder;
 
+    // The demo instrument's name in the fixture below: 300 characters with
+    // quotes, a percent sign, SQL and Chinese.
+    static QString demoName() {
+        return QString::fromUtf8("Demo \"Rig\" 100% '; DROP TABLE Port;-- 钻机 ")
+            .repeated(10)
+            .left(300);
+    }
+
     // The demo install, made current, with stored texts that no dialog shows
     // as they are: a channel name and a unit the catalogue does not know,
     // with quotes, a percent sign and SQL in them, a channel named in
-    // Chinese, limit lines and descriptions, a long manufacturer.
+    // Chinese, limit lines and descriptions, long texts.
     std::shared_ptr<dao::Database> useDemoInstall() {
         const QString demo = env->path(QStringLiteral("demo"));
         QFile::remove(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
@@ -114,9 +122,9 @@ private:
         auto demoDb = dao::Database::open(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
         const QString maker =
             QString::fromUtf8("Ovix \"Demo\" 'n' 100% 钻井 ").repeated(12).left(300);
-        demoDb->Execute(QStringLiteral("UPDATE Instruments SET Manufacturer = ?, UsedChannel = "
-                                       "UsedChannel + 2 WHERE Name = 'Demo Rig'"),
-                        {maker});
+        demoDb->Execute(QStringLiteral("UPDATE Instruments SET Manufacturer = ?, Name = ?, "
+                                       "UsedChannel = UsedChannel + 2 WHERE InstrumentKey = 1"),
+                        {maker, demoName()});
         demoDb->Execute(
             QStringLiteral("INSERT INTO Configration VALUES (1, 10, ?, ?, 40000, -0.5, 35000, "
                            "-2.25, ?), (1, 11, ?, 'm', 1, 0, 0.5, 0.25, NULL)"),
@@ -1081,9 +1089,7 @@ private slots:
 
     // Modify, OK, Yes without an edit, the host in each language: every
     // column of the instrument's rows is as it was.
-    void noEditSaveKeepsEveryColumn_data() {
-        addEveryLanguageRows();
-    }
+    void noEditSaveKeepsEveryColumn_data() { addEveryLanguageRows(); }
     void noEditSaveKeepsEveryColumn() {
         QFETCH(int, lang);
         auto demo = useDemoInstall();
@@ -1097,7 +1103,7 @@ private slots:
         QCOMPARE(host->put_LangID(&language), S_OK);
         QCOMPARE(host->OvixConnection(), S_OK);
         frmOpen &w = frmOpen::get();
-        w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("Demo Rig")));
+        w.cboInstrument->setListIndex(w.cboInstrument->findText(demoName()));
         QCOMPARE(gCurInstrument->UsedChannel(), int16_t(11));
         modifyOkYes(w, r);
         QCOMPARE(storedInstruments(*demo), before);
@@ -1121,7 +1127,7 @@ private slots:
             qorRTStrDll::DisplayType mode = qorRTStrDll::NonDisplay;
             if (FAILED(host->MakeConnection(&mode))) return items;
             frmOpen &w = frmOpen::get();
-            w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("Demo Rig")));
+            w.cboInstrument->setListIndex(w.cboInstrument->findText(demoName()));
             if (modify) modifyOkYes(w, r);
             w.cmdOk->click();
             SHORT upbound = 0;
