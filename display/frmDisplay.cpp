@@ -26,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <cmath>
+#include <limits>
 
 OVIX_FORM_IMPL(frmDisplay)
 
@@ -604,18 +605,44 @@ void frmDisplay::cmdSet_Click() {
     trap.run([&] { txtSetting[3]->setText(vb::Format(ChannelDefAt(f.mCurChannel).YMin, fmt)); });
 }
 
+namespace {
+
+// A Y bound box: empty reads 0; a number is rounded to a whole one, halves
+// to even. False for text that is no number within the single range.
+bool readYBound(const QString &text, float &bound) {
+    if (text.trimmed().isEmpty()) {
+        bound = 0;
+        return true;
+    }
+    double value = 0;
+    if (!IsNumericText(text, &value)) return false;
+    if (std::fabs(value) > double(std::numeric_limits<float>::max())) return false;
+    bound = float(std::nearbyint(double(ToSingle(text))));
+    return true;
+}
+
+} // namespace
+
 void frmDisplay::cmdApply_Click() {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
     trap.run([&] { f.mUpperLimit = ToSingle(txtSetting[0]->text()); });
     trap.run([&] { f.mLowLimit = ToSingle(txtSetting[1]->text()); });
-    // A Y value out of the 16-bit range keeps the one read before.
-    trap.run([&] { f.mYMax = vb::CInt(double(ToSingle(txtSetting[2]->text()))); });
-    trap.run([&] { f.mYMin = vb::CInt(double(ToSingle(txtSetting[3]->text()))); });
 
     const auto say = [](const QString &text) {
         dialogs::MsgBox(GetCaption(text), dialogs::vbOKOnly);
     };
+    // The Y range is a whole number of any size the columns hold (torque and
+    // pressures run past 32767). Text that is no such number is refused: it
+    // would otherwise apply and save a value nobody typed.
+    float yMax = 0;
+    float yMin = 0;
+    if (!readYBound(txtSetting[2]->text(), yMax) || !readYBound(txtSetting[3]->text(), yMin)) {
+        say(QStringLiteral("YMax and YMin must be numbers!"));
+        return;
+    }
+    f.mYMax = yMax;
+    f.mYMin = yMin;
     if (f.mLowLimit > f.mUpperLimit) {
         say(QStringLiteral("Lower Limit must be smaller than Upper Limit!"));
         return;
@@ -624,10 +651,10 @@ void frmDisplay::cmdApply_Click() {
         say(QStringLiteral("YMin must be smaller than YMax!"));
         return;
     }
-    if (float(f.mYMax) < f.mUpperLimit && f.mUpperLimit != 0) {
+    if (f.mYMax < f.mUpperLimit && f.mUpperLimit != 0) {
         say(QStringLiteral(
             "The maximum value of Y axial should be greater then the allowed upper limit."));
-    } else if (float(f.mYMin) > f.mLowLimit && f.mLowLimit != 0) {
+    } else if (f.mYMin > f.mLowLimit && f.mLowLimit != 0) {
         say(QStringLiteral(
             "The minimum value of Y axial should be less then the allowed low limit."));
     } else {

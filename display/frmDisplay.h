@@ -38,8 +38,8 @@ public:
         float mDepth = 0;
         float mUpperLimit = 0;
         float mLowLimit = 0;
-        int16_t mYMax = 0;
-        int16_t mYMin = 0;
+        float mYMax = 0; // whole numbers
+        float mYMin = 0;
     };
     static Fields &fields();
     // Back to the start state (tests and a fresh host process only).

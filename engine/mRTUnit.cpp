@@ -4,6 +4,8 @@
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 
+#include <QHash>
+#include <QStringList>
 #include <span>
 
 namespace mRTUnit {
@@ -56,10 +58,20 @@ std::span<UnitDef> UnitsOf(const QString &english) {
     return {};
 }
 
+// English unit names of each category's array, by the array's first element:
+// a unit stored in English is found under any language.
+QHash<const UnitDef *, QStringList> &EnglishUnitNames() {
+    static QHash<const UnitDef *, QStringList> names;
+    return names;
+}
+
 void Fill(std::span<UnitDef> target, Units rows) {
     target[0] = UnitDef();
+    QStringList &english = EnglishUnitNames()[target.data()];
+    english = QStringList{QString()};
     size_t i = 1;
     for (const UnitRow &r : rows) {
+        english.append(QString::fromUtf8(r.name));
         target[i].Unit = mdMultiLang::GetCaption(QString::fromUtf8(r.name));
         target[i].UnitCF = float(r.factor);
         target[i].UnitFmt = QString::fromLatin1(r.format);
@@ -67,12 +79,14 @@ void Fill(std::span<UnitDef> target, Units rows) {
     }
 }
 
-// The units of the category whose displayed name, in the language in force
-// now, is exactly the given text; empty when no category is.
+// The whole array (element 0 included) of the first category whose English
+// name or displayed name in the language in force now is exactly the given
+// text: the seeded catalogue stores categories in English, the data-item
+// editor in the language it ran under. Empty when no category matches.
 std::span<UnitDef> MatchCategory(const QString &category) {
     for (const char *english : CategoryNames) {
-        if (category == mdMultiLang::GetCaption(QString::fromLatin1(english)))
-            return UnitsOf(QString::fromLatin1(english)).subspan(1);
+        const QString name = QString::fromLatin1(english);
+        if (category == name || category == mdMultiLang::GetCaption(name)) return UnitsOf(name);
     }
     return {};
 }
@@ -177,7 +191,8 @@ void InitUnitTable() {
 
 QString GetUnitList(const QString &category) {
     QString list;
-    for (const UnitDef &u : MatchCategory(category)) {
+    const std::span<UnitDef> units = MatchCategory(category);
+    for (const UnitDef &u : units.empty() ? units : units.subspan(1)) {
         list += u.Unit;
         list += QLatin1Char('\t');
     }
@@ -205,12 +220,31 @@ void GetUnitDef(const QString &dataName, int16_t unitIndex, UnitDef &result) {
         return;
     }
     if (category.isEmpty()) return;
-    for (const char *english : CategoryNames) {
-        if (category != mdMultiLang::GetCaption(QString::fromLatin1(english))) continue;
-        const std::span<UnitDef> units = UnitsOf(QString::fromLatin1(english));
-        if (unitIndex >= 0 && size_t(unitIndex) < units.size()) result = units[size_t(unitIndex)];
-        return;
+    const std::span<UnitDef> units = MatchCategory(category);
+    if (unitIndex >= 0 && size_t(unitIndex) < units.size()) result = units[size_t(unitIndex)];
+}
+
+bool FindUnitDef(const QString &dataName, const QString &unit, UnitDef &result) {
+    if (unit.isEmpty()) return false;
+    QString category;
+    try {
+        category = GetDataItemCategory(dataName);
+    } catch (const std::exception &) {
+        return false;
     }
+    const std::span<UnitDef> units = MatchCategory(category);
+    if (units.empty()) return false;
+    const QStringList english = EnglishUnitNames().value(units.data());
+    for (size_t i = 1; i < units.size(); ++i) {
+        const bool named = units[i].Unit == unit ||
+                           (qsizetype(i) < english.size() && english.at(qsizetype(i)) == unit);
+        if (!named) continue;
+        result = units[i];
+        // The stored name stays as it was entered.
+        result.Unit = unit;
+        return true;
+    }
+    return false;
 }
 
 } // namespace mRTUnit

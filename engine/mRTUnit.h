@@ -46,5 +46,9 @@ QString GetUnitList(const QString &category);
 // Throws vb::Error when the configuration database is not open or lacks the table.
 QString GetDataItemCategory(const QString &dataName);
 void GetUnitDef(const QString &dataName, int16_t unitIndex, UnitDef &result);
+// The unit of the data item's category whose displayed or English name is
+// `unit`: its factor and format, with `unit` as its name. False (result
+// unchanged) when the item has no category or the category no such unit.
+bool FindUnitDef(const QString &dataName, const QString &unit, UnitDef &result);
 
 } // namespace mRTUnit

@@ -36,6 +36,18 @@ int16_t boxInt16(const QLineEdit *box) {
     return vb::CInt(static_cast<double>(ToSingle(box->text())));
 }
 
+// The ID column is text: an ID goes in as typed. A number keeps the short
+// single-precision form it always had ("007" is 7) as long as that form is
+// still the number typed; a longer one stays as typed.
+QString instrumentIdText(const QString &typed) {
+    double typedValue = 0;
+    if (!IsNumericText(typed, &typedValue)) return typed;
+    const QString numberForm = vb::CStrSingle(ToSingle(typed));
+    double formValue = 0;
+    if (IsNumericText(numberForm, &formValue) && formValue == typedValue) return numberForm;
+    return typed;
+}
+
 } // namespace
 
 frmConfig::frmConfig() {
@@ -227,7 +239,7 @@ void frmConfig::ReadInstrumentInfo() {
     inst.setInstrumentName(txtInfo[0]->text());
     inst.setManufacturer(txtInfo[3]->text());
     trap.run([&] { inst.setTotalChannel(boxInt16(txtInfo[2])); });
-    inst.setInstrumentID(vb::CStrSingle(ToSingle(txtInfo[1]->text())));
+    inst.setInstrumentID(instrumentIdText(txtInfo[1]->text()));
     trap.run([&] { inst.setInterval(boxInt16(txtInfo[4])); });
 }
 

@@ -5,11 +5,14 @@
 // and saves it.
 
 #include "forms/form.h"
+#include "mMonitor.h"
 #include "portLists.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -117,12 +120,26 @@ private:
     // Selects a list entry from code; the list's Click runs as for a user's pick.
     void selectParameterEntry(int index);
 
+    // What a grid row stands for beyond what it shows: the parameter's name
+    // as stored (the grid shows its caption) and, for a channel filled in
+    // from the shared state, that channel as it was, whose limit lines and
+    // description the grid does not show. Kept in step with Select and Remove.
+    struct RowSource {
+        QString storedName;
+        std::optional<ChannelDef> shown;
+    };
+    RowSource rowSource(int row) const;
+    void setRowSource(int row, RowSource source);
+    void insertRowSource(int row, RowSource source);
+    void removeRowSource(int row);
+
     // Both tabs' frames: place within the tab control and size, in twips.
     static constexpr int FrameLeft = 840, FrameTop = 1080, FrameWidth = 6615, FrameHeight = 2895;
     // The pages' parent inside the tab control.
     QWidget *mPageStack = nullptr;
 
     int16_t mChannelCount = 0;
+    std::vector<RowSource> mRowSources; // by grid row, from 1
     QString mSelectedParameter;
     int16_t mSelectedParameterID = -1;
 };

@@ -94,6 +94,28 @@ void frmConfig::buildChannelTab(QWidget *page) {
             [](int32_t, int32_t) { gConfigSaved = false; });
 }
 
+frmConfig::RowSource frmConfig::rowSource(int row) const {
+    if (row < 1 || size_t(row) >= mRowSources.size()) return {};
+    return mRowSources[size_t(row)];
+}
+
+void frmConfig::setRowSource(int row, RowSource source) {
+    if (row < 1) return;
+    if (size_t(row) >= mRowSources.size()) mRowSources.resize(size_t(row) + 1);
+    mRowSources[size_t(row)] = std::move(source);
+}
+
+void frmConfig::insertRowSource(int row, RowSource source) {
+    if (row < 1) return;
+    if (size_t(row) > mRowSources.size()) mRowSources.resize(size_t(row));
+    mRowSources.insert(mRowSources.begin() + row, std::move(source));
+}
+
+void frmConfig::removeRowSource(int row) {
+    if (row < 1 || size_t(row) >= mRowSources.size()) return;
+    mRowSources.erase(mRowSources.begin() + row);
+}
+
 void frmConfig::selectParameterEntry(int index) {
     if (lstDataNamelist->listIndex() == index && index >= 0) {
         // Selecting the entry that is selected already is still a selection.
@@ -163,6 +185,7 @@ void frmConfig::ShowChannelDefinition() {
         g.setText(int(def.Channel));
         g.setCol(2);
         g.setText(shownText(def.DataName));
+        setRowSource(i, {def.DataName, def});
         // The list holds displayed names: in another language the stored
         // name would find nothing and a used parameter would be offered again.
         const int16_t index = FindParameterIndex(shownText(def.DataName));
@@ -201,18 +224,25 @@ void frmConfig::AddChannelRow(dao::Recordset &rs) {
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     grid::SpreadGrid &g = *sprInstrumentDef;
     if (mChannelCount > g.MaxRows()) g.setMaxRows(mChannelCount);
-    const int32_t row = g.CursorRow();
+    // The new channel goes in at the active row when that is a channel row,
+    // else after the last channel: rows left empty above it would read back
+    // as channels without a name.
+    int32_t row = g.CursorRow();
+    if (row < 1 || row > mChannelCount) row = mChannelCount;
     g.setRow(row);
     g.setCol(1);
     g.setAction(grid::ActionInsertRow);
-    g.setText(int(g.CursorRow()));
+    g.setText(int(row));
+    RowSource source;
     trap.run([&] {
         const QVariant name = rs.field(QStringLiteral("Data Name"));
         if (name.isValid()) {
+            source.storedName = name.toString();
             g.setCol(2);
-            g.setText(shownText(name.toString()));
+            g.setText(shownText(source.storedName));
         }
     });
+    insertRowSource(row, source);
     trap.run([&] {
         const QVariant category = rs.field(QStringLiteral("Unit Category"));
         if (!category.isValid()) return;
@@ -229,13 +259,13 @@ void frmConfig::AddChannelRow(dao::Recordset &rs) {
             g.setComboSelection(0);
         }
     });
-    if (g.CursorRow() <= mChannelCount) {
-        for (int r = g.CursorRow() + 1; r <= mChannelCount; ++r) {
-            g.setRow(r);
-            g.setCol(1);
-            g.setText(r);
-        }
+    for (int r = row + 1; r <= mChannelCount; ++r) {
+        g.setRow(r);
+        g.setCol(1);
+        g.setText(r);
     }
+    // The new channel is the active row: the one Remove then takes away.
+    if (g.CursorRow() != row) g.setCurrentCell(row - 1, std::max(0, g.currentColumn()));
 }
 
 void frmConfig::cmdSelect_Click() {
@@ -258,7 +288,7 @@ void frmConfig::cmdSelect_Click() {
 
 void frmConfig::cmdBack_Click() {
     grid::SpreadGrid &g = *sprInstrumentDef;
-    if (g.CursorRow() > mChannelCount) return;
+    if (g.CursorRow() < 1 || g.CursorRow() > mChannelCount) return;
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     const int32_t row = g.CursorRow();
     g.setRow(row);
@@ -269,6 +299,7 @@ void frmConfig::cmdBack_Click() {
     trap.run([&] { selectParameterEntry(0); });
     g.setRow(row);
     g.setAction(grid::ActionDeleteRow);
+    removeRowSource(row);
     if (row != mChannelCount) {
         for (int r = 1; r <= mChannelCount - 1; ++r) {
             g.setRow(r);
@@ -288,7 +319,10 @@ void frmConfig::lstDataNamelist_Click() {
 
 void frmConfig::sprInstrumentDef_Click(int32_t col, int32_t row) {
     Q_UNUSED(col);
-    cmdBack->setEnabled(row <= mChannelCount);
+    // Remove acts on the active row (a header click leaves it where it was):
+    // enabled only when that row is a channel.
+    const int32_t active = sprInstrumentDef->CursorRow();
+    cmdBack->setEnabled(row <= mChannelCount && active >= 1 && active <= mChannelCount);
     gConfigSaved = false;
 }
 
@@ -300,24 +334,22 @@ void frmConfig::ReadCurInstrumentDef() {
     grid::SpreadGrid &g = *sprInstrumentDef;
     const int16_t n = vb::CInt(double(g.FilledRowCount()));
     CurInstrument().setUsedChannel(n);
-    // Descriptions are not shown here; a channel keeps the one it was loaded
-    // with, so a save does not drop it.
-    const std::vector<ChannelDef> previous = gChannelDefs;
-    auto descriptionOf = [&](const QString &name) {
-        for (size_t k = 1; k < previous.size(); ++k)
-            if (previous[k].DataName == name || shownText(previous[k].DataName) == name)
-                return previous[k].Description;
-        return QString();
-    };
     gChannelDefs.assign(size_t(n) + 1, ChannelDef{});
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     for (int i = 1; i <= n; ++i) {
         ChannelDef &d = gChannelDefs[size_t(i)];
+        const RowSource source = rowSource(i);
         g.setRow(i);
         g.setCol(1);
         trap.run([&] { d.Channel = textInt16(g.Text()); });
         g.setCol(2);
-        d.DataName = g.Text();
+        // The grid shows the name in the language in force; the name stored
+        // stays the one picked from the catalogue or loaded, so a save under
+        // another language renames nothing.
+        const QString shown = g.Text();
+        d.DataName = !source.storedName.isEmpty() && shownText(source.storedName) == shown
+                         ? source.storedName
+                         : shown;
         g.setCol(3);
         const int k = g.ComboSelection();
         if (k != -1) {
@@ -327,14 +359,28 @@ void frmConfig::ReadCurInstrumentDef() {
             d.UnitCF = mRTUnit::gSelectedUnit.UnitCF;
             d.UnitFmt = mRTUnit::gSelectedUnit.UnitFmt;
         }
-        // A stored unit that the catalogue cannot place (entered under another
-        // language) keeps its name rather than being erased by the next save.
-        // Only a unit cell shows one; text typed into a plain cell is no unit.
-        if (d.DataUnit.isEmpty() && g.CellKind() == grid::CellTypeComboBox) d.DataUnit = g.Text();
+        // A stored unit that the unit list does not show (entered under
+        // another language) keeps its name rather than being erased by the
+        // next save, and its factor when the catalogue knows it. Only a unit
+        // cell shows one; text typed into a plain cell is no unit.
+        if (d.DataUnit.isEmpty() && g.CellKind() == grid::CellTypeComboBox) {
+            d.DataUnit = g.Text();
+            UnitDef unit;
+            if (mRTUnit::FindUnitDef(d.DataName, d.DataUnit, unit)) {
+                d.UnitCF = unit.UnitCF;
+                d.UnitFmt = unit.UnitFmt;
+            }
+        }
         g.setCol(4);
         d.YMax = ToSingle(g.Text());
         g.setCol(5);
         d.YMin = ToSingle(g.Text());
-        if (!d.DataName.isEmpty()) d.Description = descriptionOf(d.DataName);
+        // What the grid does not show stays as the channel had it; a channel
+        // added here starts without limits and description.
+        if (source.shown && source.shown->DataName == d.DataName) {
+            d.AllowedMax = source.shown->AllowedMax;
+            d.AllowedMin = source.shown->AllowedMin;
+            d.Description = source.shown->Description;
+        }
     }
 }

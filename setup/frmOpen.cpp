@@ -576,6 +576,13 @@ void frmOpen::LoadChannelDefs() {
             def.Channel = k;
             const QVariant unit = rs->field(QStringLiteral("Unit"));
             if (unit.isValid() && !unit.isNull()) def.DataUnit = unit.toString();
+            // The factor and format have no column: the catalogue gives them
+            // for the stored unit, so the host gets them without a dialog.
+            UnitDef known;
+            if (mRTUnit::FindUnitDef(def.DataName, def.DataUnit, known)) {
+                def.UnitCF = known.UnitCF;
+                def.UnitFmt = known.UnitFmt;
+            }
             const QVariant description = rs->field(QStringLiteral("Description"));
             if (description.isValid() && !description.isNull())
                 def.Description = description.toString();

@@ -151,8 +151,10 @@ bool ComboBox::eventFilter(QObject *watched, QEvent *event) {
     return QComboBox::eventFilter(watched, event);
 }
 
+// With the focus on an editable combo the keys come here first, and
+// QComboBox hands them to its field without passing the field's filter.
 void ComboBox::keyPressEvent(QKeyEvent *event) {
-    if (!isEditable() && filterKey(this, event)) return;
+    if (filterKey(this, event)) return;
     QComboBox::keyPressEvent(event);
 }
 

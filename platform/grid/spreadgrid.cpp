@@ -58,8 +58,10 @@ public:
             auto *line = new QLineEdit(parent);
             line->setFrame(false);
             if (m_grid->ColNumeric(col)) {
+                // A complete number or nothing; a number typed halfway
+                // ("-", ".", "7.5e") is on its way there and never committed.
                 static const QRegularExpression number(
-                    QStringLiteral("[-+]?[0-9]*[.]?[0-9]*([eE][-+]?[0-9]*)?"));
+                    QStringLiteral("([-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?)?"));
                 line->setValidator(new QRegularExpressionValidator(number, line));
                 line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
@@ -96,12 +98,16 @@ public:
                       const QModelIndex &index) const override {
         const QString oldText = index.data(Qt::EditRole).toString();
         QString newText;
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             newText = combo->currentText();
-        else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            // The view also commits when the active cell moves, without
+            // asking the validator: the cell keeps its text then.
+            if (!line->hasAcceptableInput()) return;
             newText = line->text();
-        else
+        } else {
             return QStyledItemDelegate::setModelData(editor, model, index);
+        }
         if (newText == oldText) return;
         model->setData(index, newText, Qt::EditRole);
         m_grid->userCommitted(index.row(), index.column(), oldText);

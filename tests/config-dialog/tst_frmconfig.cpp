@@ -2,6 +2,7 @@
 // descriptive fields, the channel grid and parameter list, the port tab, Save
 // with its questions, OK and Cancel, and the main window's doors to it.
 
+#include "cData.h"
 #include "cInstrument.h"
 #include "forms/controls.h"
 #include "forms/tabcontrol.h"
@@ -9,11 +10,13 @@
 #include "frmConfig.h"
 #include "frmOpen.h"
 #include "grid/spreadgrid.h"
+#include "iOvix.h"
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
 #include "profile/settings.h"
+#include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
@@ -95,8 +98,63 @@ class TstFrmConfig : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
+    std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
     QString folder;
+
+    // The demo instrument's name in the fixture below: 300 characters with
+    // quotes, a percent sign, SQL and Chinese.
+    static QString demoName() {
+        return QString::fromUtf8("Demo \"Rig\" 100% '; DROP TABLE Port;-- 钻机 ")
+            .repeated(10)
+            .left(300);
+    }
+
+    // The demo install, made current, with stored texts that no dialog shows
+    // as they are: a channel name and a unit the catalogue does not know,
+    // with quotes, a percent sign and SQL in them, a channel named in
+    // Chinese, limit lines and descriptions, long texts.
+    std::shared_ptr<dao::Database> useDemoInstall() {
+        const QString demo = env->path(QStringLiteral("demo"));
+        QFile::remove(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
+        if (makeInstall(*env, QStringLiteral("demo"), Install::Demo).isEmpty()) return nullptr;
+        if (!copyShippedCaptions(demo)) return nullptr;
+        auto demoDb = dao::Database::open(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
+        const QString maker =
+            QString::fromUtf8("Ovix \"Demo\" 'n' 100% 钻井 ").repeated(12).left(300);
+        demoDb->Execute(QStringLiteral("UPDATE Instruments SET Manufacturer = ?, Name = ?, "
+                                       "UsedChannel = UsedChannel + 2 WHERE InstrumentKey = 1"),
+                        {maker, demoName()});
+        demoDb->Execute(
+            QStringLiteral("INSERT INTO Configration VALUES (1, 10, ?, ?, 40000, -0.5, 35000, "
+                           "-2.25, ?), (1, 11, ?, 'm', 1, 0, 0.5, 0.25, NULL)"),
+            {QStringLiteral("Mud \"pit\" 100% '; DROP TABLE Port;--"), QStringLiteral("furlong"),
+             QStringLiteral("It's 100% \"quoted\""), QString::fromUtf8("井深")});
+        return demoDb;
+    }
+
+    QStringList storedInstruments(dao::Database &d) {
+        return storedRows(d, QStringLiteral("Instruments")) +
+               storedRows(d, QStringLiteral("Configration")) +
+               storedRows(d, QStringLiteral("Port"));
+    }
+
+    // The host's language, as a host sets it before it connects.
+    static void hostLanguage(int lang) {
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+    }
+
+    // Edit, Instrument, Modify on the main window, then OK and Yes.
+    void modifyOkYes(frmOpen &w, ScriptedResponder &r) {
+        whenModal(this, [](frmConfig &d) { d.cmdOk->click(); });
+        r.expectMsgBox(mdMultiLang::GetCaption(QStringLiteral(
+                           "Instrument Name already exsits. Do you want to overwrite?")),
+                       dialogs::vbYes, QStringLiteral("Monitor"));
+        w.mnuModify->trigger();
+        r.verifyDone();
+        QVERIFY(!frmConfig::isLoaded());
+    }
 
     // Data items 1..8; "Inclination" is the last one.
     void seedItems() {
@@ -174,11 +232,14 @@ private slots:
         QVERIFY(env->isValid());
         folder = env->path(QStringLiteral("inst"));
         env->writeProfile(folder + QLatin1Char('/'));
+        pty = std::make_unique<PtyPair>();
+        QVERIFY(pty->isValid());
     }
 
     void init() {
         ResetSharedStateForTests();
         QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
+        pty->mapAsCom1();
         db = createMonitor(folder);
         QVERIFY(db);
         seedItems();
@@ -197,6 +258,7 @@ private slots:
         frmOpen::unloadIfLoaded();
         frmComm::unloadIfLoaded();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env->writeProfile(folder + QLatin1Char('/'));
         if (mdMultiLang::gLangID != 0) {
             mdMultiLang::gLangID = 0;
             QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
@@ -206,7 +268,10 @@ private slots:
         db.reset();
     }
 
-    void cleanupTestCase() { env.reset(); }
+    void cleanupTestCase() {
+        pty.reset();
+        env.reset();
+    }
 
     // -- Add mode -------------------------------------------------------------
 
@@ -621,9 +686,26 @@ private slots:
         QTest::addRow("three and a half") << "3.5"
                                           << "1.50"
                                           << "2.5" << 4 << "1.5" << 2;
+        // The ID is text: what is no number is kept as typed.
         QTest::addRow("not a number") << "abc"
                                       << "x"
-                                      << "" << 0 << "0" << 0;
+                                      << "" << 0 << "x" << 0;
+        QTest::addRow("ID with letters") << "1"
+                                         << "DEMO-01"
+                                         << "1" << 1 << "DEMO-01" << 1;
+        QTest::addRow("ID with quotes and SQL")
+            << "1" << QString::fromUtf8("'1'; DROP TABLE Port;-- 100% 钻") << "1" << 1
+            << QString::fromUtf8("'1'; DROP TABLE Port;-- 100% 钻") << 1;
+        QTest::addRow("ID empty") << "1"
+                                  << ""
+                                  << "1" << 1 << "" << 1;
+        // A number keeps its short form only while that is the number typed.
+        QTest::addRow("ID of eight digits") << "1"
+                                            << "12345678"
+                                            << "1" << 1 << "12345678" << 1;
+        QTest::addRow("ID beyond the single range") << "1"
+                                                    << "1e39"
+                                                    << "1" << 1 << "1e39" << 1;
         QTest::addRow("ten million") << "1"
                                      << "10000000"
                                      << "1" << 1 << "1E+07" << 1;
@@ -757,21 +839,44 @@ private slots:
         QCOMPARE(gChannelDefs[3].YMax, 60.0f);
     }
 
-    void selectBelowTheChannelsLeavesAGap() {
+    // Select on an empty row below the channels appends after the last one;
+    // no row without a parameter is ever stored, and Remove takes the new
+    // channel away again.
+    void selectBelowTheChannelsAppends() {
+        seedAlpha();
         loadAlpha();
         ScriptedResponder r;
         frmConfig &d = openDialog(true);
-        clickCell(d, 8, 1);
+        grid::SpreadGrid *g = d.sprInstrumentDef;
+        clickCell(d, 11, 1);
         QVERIFY(!d.cmdBack->isEnabled());
+        QCOMPARE(d.selectedParameter(), QStringLiteral("RPM"));
         d.cmdSelect->click();
-        QCOMPARE(cell(d.sprInstrumentDef, 8, 2), QStringLiteral("RPM"));
-        QCOMPARE(cell(d.sprInstrumentDef, 8, 1), QStringLiteral("8"));
-        QCOMPARE(d.sprInstrumentDef->FilledRowCount(), 8);
-        d.ReadCurInstrumentDef();
-        QCOMPARE(gCurInstrument->UsedChannel(), int16_t(8));
-        QCOMPARE(gChannelDefs[5].DataName, QString());
-        QCOMPARE(gChannelDefs[5].Channel, int16_t(0));
-        QCOMPARE(gChannelDefs[8].DataUnit, QStringLiteral("rpm"));
+        QCOMPARE(cell(g, 4, 2), QStringLiteral("RPM"));
+        QCOMPARE(cell(g, 4, 1), QStringLiteral("4"));
+        QCOMPARE(g->FilledRowCount(), 4);
+        QVERIFY(d.cmdBack->isEnabled());
+        d.cmdBack->click();
+        QCOMPARE(d.channelCount(), int16_t(3));
+        QCOMPARE(g->FilledRowCount(), 3);
+        QVERIFY(listEntries(d.lstDataNamelist).contains(QStringLiteral("RPM")));
+
+        d.lstDataNamelist->setListIndex(
+            int(listEntries(d.lstDataNamelist).indexOf(QStringLiteral("Torque"))));
+        clickCell(d, 9, 4);
+        d.cmdSelect->click();
+        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
+                       dialogs::vbYes);
+        d.cmdOk->click();
+        r.verifyDone();
+        QCOMPARE(value(*db, QStringLiteral("SELECT UsedChannel FROM Instruments")).toInt(), 4);
+        auto rs =
+            db->OpenRecordset(QStringLiteral("SELECT Channel, \"Data Name\" FROM Configration "
+                                             "WHERE InstrumentKey = 1 ORDER BY rowid"));
+        QStringList stored;
+        for (; !rs->isEOF(); rs->MoveNext())
+            stored << rs->field(0).toString() + QLatin1Char(' ') + rs->field(1).toString();
+        QCOMPARE(stored, QStringList({"1 Depth", "2 WOB", "3 DATE", "4 Torque"}));
     }
 
     void dateTimeRowsHaveNoUnits_data() {
@@ -971,10 +1076,153 @@ private slots:
         QVERIFY(!listEntries(d.lstDataNamelist).contains(depth));
         QCOMPARE(d.lstDataNamelist->listCount(), 5);
         d.ReadCurInstrumentDef();
+        // Read back under the stored name, its category found in English.
+        QCOMPARE(gChannelDefs[1].DataName, QStringLiteral("Depth"));
         QCOMPARE(gChannelDefs[1].DataUnit, QStringLiteral("m"));
-        QCOMPARE(gChannelDefs[1].UnitCF, 0.0f);
+        QCOMPARE(gChannelDefs[1].UnitCF, 0.3048f);
         QCOMPARE(gChannelDefs[2].DataUnit, QStringLiteral("klb"));
+        QCOMPARE(gChannelDefs[3].DataName, QStringLiteral("DATE"));
         QCOMPARE(gChannelDefs[3].DataUnit, QString());
+    }
+
+    // -- What the dialog does not show stays stored --------------------------------
+
+    // Modify, OK, Yes without an edit, the host in each language: every
+    // column of the instrument's rows is as it was.
+    void noEditSaveKeepsEveryColumn_data() { addEveryLanguageRows(); }
+    void noEditSaveKeepsEveryColumn() {
+        QFETCH(int, lang);
+        auto demo = useDemoInstall();
+        QVERIFY(demo);
+        const QStringList before = storedInstruments(*demo);
+        QCOMPARE(before.size(), 1 + 11 + 1);
+        ScriptedResponder r;
+        hostLanguage(lang);
+        ComPtr<iOvix> host = iOvix::create();
+        LONG language = lang;
+        QCOMPARE(host->put_LangID(&language), S_OK);
+        QCOMPARE(host->OvixConnection(), S_OK);
+        frmOpen &w = frmOpen::get();
+        w.cboInstrument->setListIndex(w.cboInstrument->findText(demoName()));
+        QCOMPARE(gCurInstrument->UsedChannel(), int16_t(11));
+        modifyOkYes(w, r);
+        QCOMPARE(storedInstruments(*demo), before);
+        QCOMPARE(host->Disconnect(), S_OK);
+        r.verifyDone();
+    }
+
+    // An English host after the demo was saved with the host in Chinese gets
+    // the same items as before: names, count and unit factors.
+    void englishHostAfterSaveInChinese() {
+        auto demo = useDemoInstall();
+        QVERIFY(demo);
+        ScriptedResponder r;
+        gDisplayMode = NonDisplay;
+        const auto hostItems = [&](int lang, bool modify) {
+            QStringList items;
+            hostLanguage(lang);
+            ComPtr<iOvix> host = iOvix::create();
+            LONG language = lang;
+            host->put_LangID(&language);
+            qorRTStrDll::DisplayType mode = qorRTStrDll::NonDisplay;
+            if (FAILED(host->MakeConnection(&mode))) return items;
+            frmOpen &w = frmOpen::get();
+            w.cboInstrument->setListIndex(w.cboInstrument->findText(demoName()));
+            if (modify) modifyOkYes(w, r);
+            w.cmdOk->click();
+            SHORT upbound = 0;
+            host->get_DataArrayUpbound(&upbound);
+            items << QString::number(upbound);
+            for (int i = 1; i <= upbound; ++i)
+                items << gRTData[size_t(i)]->name() + QLatin1Char(' ') +
+                             QString::number(gRTData[size_t(i)]->unitCF());
+            host->Disconnect();
+            return items;
+        };
+        const QStringList before = hostItems(0, false);
+        QCOMPARE(before.value(0), QStringLiteral("9")); // 11 channels less DATE and TIME
+        hostItems(1, true);
+        QCOMPARE(
+            value(*demo, QStringLiteral("SELECT COUNT(*) FROM Configration WHERE \"Data Name\" IN "
+                                        "('DATE', 'TIME')"))
+                .toInt(),
+            2);
+        QCOMPARE(hostItems(0, false), before);
+        r.verifyDone();
+    }
+
+    // Limit lines and descriptions belong to their channel: they follow it
+    // when rows above it are removed or added, and a new channel has none.
+    void limitsAndDescriptionsStayWithTheirChannel() {
+        seedAlpha();
+        db->Execute(QStringLiteral("UPDATE Configration SET AllowedMax = 50, AllowedMin = 5, "
+                                   "Description = 'Weight on bit' WHERE \"Data Name\" = 'WOB'"));
+        db->Execute(QStringLiteral("UPDATE Configration SET AllowedMax = 4500, AllowedMin = 100 "
+                                   "WHERE \"Data Name\" = 'Depth'"));
+        loadAlpha();
+        gChannelDefs[1].AllowedMax = 4500;
+        gChannelDefs[1].AllowedMin = 100;
+        gChannelDefs[2].AllowedMax = 50;
+        gChannelDefs[2].AllowedMin = 5;
+        gChannelDefs[2].Description = QStringLiteral("Weight on bit");
+        const QStringList before = storedRows(*db, QStringLiteral("Configration"));
+        ScriptedResponder r;
+        frmConfig &d = openDialog(true);
+        clickCell(d, 1, 4);
+        d.cmdBack->click(); // Depth goes
+        d.lstDataNamelist->setListIndex(
+            int(listEntries(d.lstDataNamelist).indexOf(QStringLiteral("ROP"))));
+        d.cmdSelect->click(); // ROP comes in as channel 1
+        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
+                       dialogs::vbYes);
+        d.cmdOk->click();
+        r.verifyDone();
+        const QStringList after = storedRows(*db, QStringLiteral("Configration"));
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.mid(1), before.mid(1)); // WOB and DATE, as stored
+        QCOMPARE(after.at(0), QStringLiteral("InstrumentKey=1\tChannel=1\tData Name='ROP'\t"
+                                             "Unit='ft/h'\tYMax=0.0\tYMin=0.0\tAllowedMax=0.0\t"
+                                             "AllowedMin=0.0\tDescription=NULL"));
+    }
+
+    // Add mode: the new instrument's channels take the catalogue's names,
+    // whatever language shows them, and nothing of the instrument chosen
+    // before.
+    void addModeStoresCatalogueNamesOnly_data() {
+        QTest::addColumn<int>("lang");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Chinese") << 1;
+    }
+    void addModeStoresCatalogueNamesOnly() {
+        QFETCH(int, lang);
+        if (lang == 1) useChinese();
+        mRTUnit::InitUnits();
+        seedAlpha();
+        loadAlpha(); // Depth, with its description, is the shared state
+        gChannelDefs[1].AllowedMax = 4500;
+        ScriptedResponder r;
+        gNewInstrument = true;
+        gInstrumentKey = 0;
+        ResetInstrument();
+        frmConfig &d = openDialog(false);
+        QTest::keyClicks(d.txtInfo[0], QStringLiteral("Rig B"));
+        for (const char *name : {"Depth", "DATE"}) {
+            const QString shown = mdMultiLang::GetCaption(QString::fromLatin1(name));
+            d.lstDataNamelist->setListIndex(int(listEntries(d.lstDataNamelist).indexOf(shown)));
+            QCOMPARE(d.selectedParameter(), shown);
+            d.cmdSelect->click();
+        }
+        d.cmdOk->click();
+        r.verifyDone();
+        auto rs = db->OpenRecordset(QStringLiteral(
+            "SELECT \"Data Name\", quote(Description), AllowedMax FROM Configration WHERE "
+            "InstrumentKey = 2 ORDER BY rowid"));
+        QStringList stored;
+        for (; !rs->isEOF(); rs->MoveNext())
+            stored << rs->field(0).toString() + QLatin1Char(' ') + rs->field(1).toString() +
+                          QLatin1Char(' ') + rs->field(2).toString();
+        // The second goes in at the active row, above the first.
+        QCOMPARE(stored, QStringList({"DATE NULL 0", "Depth NULL 0"}));
     }
 
     // -- Cancel and the main window's doors --------------------------------------------

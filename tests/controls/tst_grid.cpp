@@ -309,6 +309,63 @@ private slots:
         QCOMPARE(g.ComboSelection(), 1);
     }
 
+    // A number typed only halfway never becomes the cell's text, whether the
+    // user presses Enter or moves to another cell; a whole number does.
+    void numericCellsHoldNumbers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("byEnter");
+        for (const bool enter : {true, false}) {
+            const char *how = enter ? "Enter" : "next cell";
+            QTest::addRow("7.5e, %s", how) << "7.5e"
+                                           << "42" << enter;
+            QTest::addRow("minus, %s", how) << "-"
+                                            << "42" << enter;
+            QTest::addRow("point, %s", how) << "."
+                                            << "42" << enter;
+            QTest::addRow("e, %s", how) << "e"
+                                        << "42" << enter;
+            QTest::addRow("1e+, %s", how) << "1e+"
+                                          << "42" << enter;
+            QTest::addRow("-0, %s", how) << "-0"
+                                         << "-0" << enter;
+            QTest::addRow("1e30, %s", how) << "1e30"
+                                           << "1e30" << enter;
+            QTest::addRow(".5, %s", how) << ".5"
+                                         << ".5" << enter;
+            QTest::addRow("40000, %s", how) << "40000"
+                                            << "40000" << enter;
+        }
+    }
+    void numericCellsHoldNumbers() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, byEnter);
+        SpreadGrid g;
+        design(g);
+        put(g, 2, 4, QStringLiteral("42"));
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QSignalSpy changes(&g, &SpreadGrid::Change);
+        g.setFocus();
+        g.setCurrentCell(1, 3);
+        // The first key opens the editor with the cell's text selected.
+        QTest::keyClick(&g, typed.at(0).toLatin1());
+        auto *editor = g.viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        if (typed.size() > 1) QTest::keyClicks(editor, typed.mid(1));
+        if (byEnter) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        // The user moves on (the view commits an open editor then).
+        g.setCurrentCell(3, 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!g.viewport()->findChild<QLineEdit *>());
+        QCOMPARE(cell(g, 2, 4), kept);
+        QCOMPARE(changes.count(), kept == QStringLiteral("42") ? 0 : 1);
+    }
+
     void keyPressCanDiscardAKey() {
         SpreadGrid g;
         design(g);

@@ -543,47 +543,59 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("applied");
-        QTest::addColumn<int>("yMax");
-        QTest::addColumn<int>("yMin");
+        QTest::addColumn<double>("yMax");
+        QTest::addColumn<double>("yMin");
         const QString ymaxFirst = QStringLiteral("Please input the maximum of Y Axial.");
         QTest::addRow("all empty")
             << QStringList{"", "", "", ""} << QStringList{"YMin must be smaller than YMax!"}
-            << false << false << 0 << 0;
+            << false << false << 0.0 << 0.0;
         QTest::addRow("lower above upper")
             << QStringList{"10", "20", "100", "0"}
-            << QStringList{"Lower Limit must be smaller than Upper Limit!"} << false << false << 100
-            << 0;
+            << QStringList{"Lower Limit must be smaller than Upper Limit!"} << false << false
+            << 100.0 << 0.0;
         QTest::addRow("upper above Y maximum")
             << QStringList{"150", "0", "100", "0"}
             << QStringList{"The maximum value of Y axial should be greater then the allowed upper "
                            "limit."}
-            << true << false << 100 << 0;
+            << true << false << 100.0 << 0.0;
         QTest::addRow("lower below Y minimum") << QStringList{"50", "5", "100", "10"}
                                                << QStringList{"The minimum value of Y axial should "
                                                               "be less then the allowed low limit."}
-                                               << true << false << 100 << 10;
+                                               << true << false << 100.0 << 10.0;
         QTest::addRow("no limits")
-            << QStringList{"0", "0", "100", "0"} << QStringList{} << true << true << 100 << 0;
-        QTest::addRow("limits inside")
-            << QStringList{"50", "10", "100", "-20"} << QStringList{} << true << true << 100 << -20;
+            << QStringList{"0", "0", "100", "0"} << QStringList{} << true << true << 100.0 << 0.0;
+        QTest::addRow("limits inside") << QStringList{"50", "10", "100", "-20"} << QStringList{}
+                                       << true << true << 100.0 << -20.0;
         QTest::addRow("12.5 to even")
-            << QStringList{"0", "0", "12.5", "0"} << QStringList{} << true << true << 12 << 0;
+            << QStringList{"0", "0", "12.5", "0"} << QStringList{} << true << true << 12.0 << 0.0;
         QTest::addRow("13.5 to even")
-            << QStringList{"0", "0", "13.5", "0"} << QStringList{} << true << true << 14 << 0;
+            << QStringList{"0", "0", "13.5", "0"} << QStringList{} << true << true << 14.0 << 0.0;
         QTest::addRow("Y maximum 0") << QStringList{"0", "0", "0", "-10"} << QStringList{ymaxFirst}
-                                     << true << true << 0 << -10;
-        // The field keeps the value it had (none yet), so the range is empty.
-        QTest::addRow("Y maximum beyond 16 bits keeps the last")
-            << QStringList{"0", "0", "40000", "0"} << QStringList{"YMin must be smaller than YMax!"}
-            << false << false << 0 << 0;
+                                     << true << true << 0.0 << -10.0;
+        // Torque in ft-lbf and pressures in kPa run past 16 bits.
+        QTest::addRow("Y maximum beyond 16 bits")
+            << QStringList{"0", "0", "40000", "0"} << QStringList{} << true << true << 40000.0
+            << 0.0;
+        QTest::addRow("limits beyond 16 bits")
+            << QStringList{"35000", "-35000", "40000", "-40000"} << QStringList{} << true << true
+            << 40000.0 << -40000.0;
+        QTest::addRow("1e30") << QStringList{"0", "0", "1e30", "-0"} << QStringList{} << true
+                              << true << double(1e30f) << 0.0;
+        const QString notNumbers = QStringLiteral("YMax and YMin must be numbers!");
+        QTest::addRow("Y maximum not a number")
+            << QStringList{"0", "0", "abc", "0"} << QStringList{notNumbers} << false << false << 0.0
+            << 0.0;
+        QTest::addRow("Y minimum beyond the single range")
+            << QStringList{"0", "0", "100", "-1e39"} << QStringList{notNumbers} << false << false
+            << 0.0 << 0.0;
     }
     void apply() {
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, messages);
         QFETCH(bool, saved);
         QFETCH(bool, applied);
-        QFETCH(int, yMax);
-        QFETCH(int, yMin);
+        QFETCH(double, yMax);
+        QFETCH(double, yMin);
         ScriptedResponder r;
         frmDisplay &w = openDisplay();
         w.lstName->setListIndex(1); // WOB, Y 0 to 60
@@ -600,21 +612,21 @@ private slots:
         QCOMPARE(savedSinceMark(), saved);
         QCOMPARE(w.fraSetting->isVisible(), !applied);
         const auto &f = frmDisplay::fields();
-        QCOMPARE(int(f.mYMax), yMax);
+        QCOMPARE(double(f.mYMax), yMax);
         const ChannelDef &def = gChannelDefs[3];
         const cBuffer &buf = *gChannelBuffers[3];
         if (applied) {
-            QCOMPARE(int(def.YMax), yMax);
-            QCOMPARE(int(def.YMin), yMin);
+            QCOMPARE(double(def.YMax), yMax);
+            QCOMPARE(double(def.YMin), yMin);
             QCOMPARE(def.AllowedMax, f.mUpperLimit);
             QCOMPARE(def.AllowedMin, f.mLowLimit);
-            QCOMPARE(buf.YMax(), double(yMax));
+            QCOMPARE(buf.YMax(), yMax);
             QCOMPARE(buf.AllowedMax(), double(f.mUpperLimit));
-            QCOMPARE(w.Strip1->TrackMin(), double(yMin));
-            if (yMax != 0) QCOMPARE(w.Strip1->TrackMax(), double(yMax));
+            QCOMPARE(w.Strip1->TrackMin(), yMin);
+            if (yMax != 0) QCOMPARE(w.Strip1->TrackMax(), yMax);
             QCOMPARE(lastValue(w.Strip1, 0), double(f.mUpperLimit));
             QCOMPARE(lastValue(w.Strip1, 2), double(f.mLowLimit));
-            QCOMPARE(storedYMax(QStringLiteral("WOB")), double(yMax));
+            QCOMPARE(storedYMax(QStringLiteral("WOB")), yMax);
         } else {
             QCOMPARE(def.YMax, 60.0f);
             QCOMPARE(buf.YMax(), 60.0);

@@ -520,6 +520,18 @@ void tst_forms::comboKeyPressCancels() {
     cancel = false;
     QTest::keyClicks(c.lineEdit(), "xy");
     QCOMPARE(c.text(), QStringLiteral("xy"));
+
+    // The keyboard sends keys to the combo itself, which holds the focus;
+    // they pass the same filter, once each.
+    typed.clear();
+    cancel = true;
+    QTest::keyClicks(&c, "pq");
+    QCOMPARE(typed, QStringLiteral("pq"));
+    QCOMPARE(c.text(), QStringLiteral("xy"));
+    cancel = false;
+    QTest::keyClicks(&c, "z");
+    QCOMPARE(typed, QStringLiteral("pqz"));
+    QCOMPARE(c.text(), QStringLiteral("xyz"));
 }
 
 void tst_forms::comboFieldSelectsOnlyByAPick() {

@@ -1,6 +1,7 @@
 // The main window driven in-process: loading, activation, selection, the
 // channel grid, the commands and the printed configuration report.
 
+#include "cData.h"
 #include "cInstrument.h"
 #include "forms/controls.h"
 #include "forms/form.h"
@@ -395,14 +396,37 @@ private slots:
         r.verifyDone();
     }
 
+    // Keys go where the keyboard sends them: to the focused combo. What is
+    // typed over the shown instrument changes nothing, so Delete removes the
+    // instrument shown, not one whose name was typed.
     void typingIntoTheListIsDiscarded() {
         seed();
         remember(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
-        QTest::keyClicks(w.cboInstrument->lineEdit(), QStringLiteral("xyz"));
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        w.cboInstrument->setFocus();
+        QTRY_VERIFY(w.cboInstrument->hasFocus());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_End);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(focused, Qt::Key_Backspace);
+        QTest::keyClicks(focused, QStringLiteral("Bravo"));
         QCOMPARE(w.cboInstrument->text(), QStringLiteral("Alpha"));
+        QCOMPARE(w.cboInstrument->lineEdit()->text(), QStringLiteral("Alpha"));
         QCOMPARE(gInstrumentKey, 1);
+
+        r.expectMsgBox(QStringLiteral("Do you really want to delete this instrument configration?"),
+                       dialogs::vbYes, dialogs::productName());
+        w.mnuDelete->trigger();
+        r.verifyDone();
+        QCOMPARE(rowsOf(QStringLiteral("Instruments"), 1), 0);
+        QCOMPARE(rowsOf(QStringLiteral("Configration"), 1), 0);
+        QCOMPARE(rowsOf(QStringLiteral("Instruments"), 2), 1);
+        QCOMPARE(rowsOf(QStringLiteral("Configration"), 2), 3);
+        QCOMPARE(rowsOf(QStringLiteral("Port"), 2), 1);
     }
 
     void openDropsTheListDown() {
@@ -505,6 +529,45 @@ private slots:
         QCOMPARE(gDataArrayUpbound, int16_t(2)); // DATE is no host item
         QCOMPARE(gDateTimeCount, int16_t(1));
         QCOMPARE(setting(), QStringLiteral("Bravo"));
+        r.verifyDone();
+    }
+
+    // Every host item carries its unit's factor from the catalogue, whatever
+    // the language and however the unit was stored; the factor is no column.
+    void hostItemsCarryUnitFactors_data() {
+        addEveryLanguageRows();
+    }
+    void hostItemsCarryUnitFactors() {
+        QFETCH(int, lang);
+        QVERIFY(copyShippedCaptions(folder));
+        for (const auto &[name, category] :
+             {std::pair{"Depth", "Length/Diameter"}, {"ROP", "Rop"}, {"Torque", "Torque"}})
+            db->Execute(QStringLiteral("INSERT INTO DataItemList (\"Data Name\", \"Unit "
+                                       "Category\") VALUES (?, ?)"),
+                        {QString::fromLatin1(name), QString::fromLatin1(category)});
+        db->Execute(QStringLiteral("INSERT INTO DataItemList (\"Data Name\") VALUES ('Gas')"));
+        addInstrument(*db, 1, QStringLiteral("Units"), QStringLiteral("U"), QVariant(), 6, 6, 1);
+        addChannels(*db, 1,
+                    {{QStringLiteral("DATE"), QVariant(), QVariant(), QVariant()},
+                     {QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+                     {QStringLiteral("ROP"), QStringLiteral("ft/min"), 10, 0},
+                     {QStringLiteral("Torque"), QStringLiteral("N-m"), 40000, 0},
+                     {QStringLiteral("Gas"), QStringLiteral("%"), 100, 0},
+                     {QStringLiteral("Depth"), QStringLiteral("furlong"), 5, 0}});
+        addPort(*db, 1);
+        remember(QStringLiteral("Units"));
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        ScriptedResponder r;
+        frmOpen &w = openWindow();
+        w.cmdOk->click();
+        QCOMPARE(gDataArrayUpbound, int16_t(5));
+        QList<float> factors;
+        for (int i = 1; i <= gDataArrayUpbound; ++i)
+            factors << gRTData[size_t(i)]->unitCF();
+        // m, ft/min in Rop, N-m; no category and an unknown unit give none.
+        QCOMPARE(factors, (QList<float>{0.3048f, float(1.0 / 60), 1.35582f, 0.0f, 0.0f}));
+        QCOMPARE(gRTData[1]->unit(), QStringLiteral("m"));
         r.verifyDone();
     }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 namespace ovixtest {
 
@@ -27,6 +28,14 @@ bool copyShippedCaptions(const QString &folder) {
     const QString target = QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"));
     QFile::remove(target);
     return QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"), target);
+}
+
+void addEveryLanguageRows() {
+    QTest::addColumn<int>("lang");
+    QTest::addRow("English") << 0;
+    QTest::addRow("Chinese") << 1;
+    QTest::addRow("Russian") << 2;
+    QTest::addRow("Spanish") << 3;
 }
 
 std::shared_ptr<dao::Database> createMonitor(const QString &folder) {
@@ -62,6 +71,30 @@ void addChannels(dao::Database &db, int key, const QList<Channel> &channels) {
                            "VALUES (?, ?, ?, ?, ?, ?, 0, 0)"),
             {key, c.channel.isValid() ? c.channel : QVariant(n), c.name, c.unit, c.yMax, c.yMin});
     }
+}
+
+QStringList storedRows(dao::Database &db, const QString &table) {
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+               QLatin1Char('"');
+    };
+    QStringList columns;
+    auto info = db.OpenRecordset(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    for (; !info->isEOF(); info->MoveNext())
+        columns << info->field(QStringLiteral("name")).toString();
+    QStringList literals;
+    for (const QString &c : columns)
+        literals << QStringLiteral("quote(%1)").arg(quoted(c));
+    QStringList rows;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                   .arg(literals.join(QLatin1Char(',')), quoted(table)));
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < columns.size(); ++i)
+            row << columns.at(i) + QLatin1Char('=') + rs->field(i).toString();
+        rows << row.join(QLatin1Char('\t'));
+    }
+    return rows;
 }
 
 void addPort(dao::Database &db, int key, const QString &baud, const QString &parity,

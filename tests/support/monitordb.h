@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -24,6 +25,10 @@ QString makeInstall(const TempEnv &env, const QString &name, Install kind = Inst
 // Copies the caption database the build ships into folder, replacing one
 // already there; false when it is not built or the copy failed.
 bool copyShippedCaptions(const QString &folder);
+
+// A _data function's column "lang" (gLangID) with one row for each language
+// of the shipped caption table: English, Chinese, Russian, Spanish.
+void addEveryLanguageRows();
 
 // Creates folder/Monitor.mdb afresh with the tables the product ships;
 // nullptr when the schema cannot be read.
@@ -43,6 +48,11 @@ struct Channel {
 // Configration rows numbered 1.. in list order (unless a channel is given),
 // with no alarm limits.
 void addChannels(dao::Database &db, int key, const QList<Channel> &channels);
+
+// Every row of a table in rowid order, each as "column=literal" pairs joined
+// by tabs, the literal as SQLite quotes the stored value (so its type shows:
+// 5000 and 5000.0 differ, NULL is NULL). The rowid itself is left out.
+QStringList storedRows(dao::Database &db, const QString &table);
 
 // A Port row on port 1.
 void addPort(dao::Database &db, int key, const QString &baud = QStringLiteral("9600"),

@@ -4,6 +4,7 @@
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 
+#include "monitordb.h"
 #include "tempenv.h"
 
 #include <QDir>
@@ -182,6 +183,81 @@ private slots:
         QCOMPARE(result.UnitFmt, expected.UnitFmt);
     }
 
+    // A channel's stored unit, looked up in its parameter's category.
+    void unitByStoredName_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<UnitDef>("expected");
+        QTest::newRow("m") << "Depth"
+                           << "m" << UnitDef{"m", 0.3048f, "0.00"};
+        QTest::newRow("first unit") << "Depth"
+                                    << "ft" << UnitDef{"ft", 1.0f, "0.00"};
+        // The same name means another factor in another category.
+        QTest::newRow("ft/h in Rop") << "ROP"
+                                     << "ft/h" << UnitDef{"ft/h", 1.0f, "0.0"};
+        QTest::newRow("other letter case") << "Depth"
+                                           << "M" << marker();
+        QTest::newRow("unit not in the category") << "Depth"
+                                                  << "psi" << marker();
+        QTest::newRow("unknown unit") << "Depth"
+                                      << "furlong" << marker();
+        QTest::newRow("no unit") << "Depth"
+                                 << "" << marker();
+        QTest::newRow("item without category") << "Gas"
+                                               << "m" << marker();
+        QTest::newRow("item not in the catalogue") << "Nothing"
+                                                   << "m" << marker();
+        QTest::newRow("time item") << "Time"
+                                   << "ft" << marker();
+    }
+    void unitByStoredName() {
+        QFETCH(QString, item);
+        QFETCH(QString, unit);
+        QFETCH(UnitDef, expected);
+        UnitDef result = marker();
+        QCOMPARE(FindUnitDef(item, unit, result), expected.Unit != marker().Unit);
+        QCOMPARE(result.Unit, expected.Unit);
+        QCOMPARE(result.UnitCF, expected.UnitCF);
+        QCOMPARE(result.UnitFmt, expected.UnitFmt);
+    }
+
+    // The seeded catalogue stores categories in English; the data-item
+    // editor stores the displayed name of the language it ran under.
+    void categoriesMatchInEveryLanguage_data() {
+        ovixtest::addEveryLanguageRows();
+    }
+    void categoriesMatchInEveryLanguage() {
+        QFETCH(int, lang);
+        const QString folder = m_env.path(QStringLiteral("c/Qor"));
+        QVERIFY(QDir().mkpath(folder));
+        m_env.setEnv("OVIX_DRIVE_C", m_env.path(QStringLiteral("c")));
+        m_env.writeProfile(QStringLiteral("c:\\Qor\\"));
+        QVERIFY(ovixtest::copyShippedCaptions(folder));
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        InitUnits();
+        const QStringList english = {
+            "Length/Diameter", "Velocity", "Rop",         "RPM",    "Flow Rate",   "Torque",
+            "Force",           "Pressure", "Stress",      "Load",   "Mud Weight",  "Temperature",
+            "DogLeg",          "Degree",   "Pump Stroke", "Volume", "Conductivity"};
+        for (int k = 0; k < english.size(); ++k) {
+            const QString shown = gUnitCategories[size_t(k) + 1];
+            QVERIFY2(!GetUnitList(english.at(k)).isEmpty(), qPrintable(english.at(k)));
+            QCOMPARE(GetUnitList(english.at(k)), GetUnitList(shown));
+        }
+        if (lang != 0) QVERIFY(gUnitCategories[1] != QStringLiteral("Length/Diameter"));
+        // A category stored under another language than the one in force
+        // still matches nothing.
+        const QString otherLanguage =
+            lang == 1 ? QStringLiteral("Давление") : QString::fromUtf8("压力");
+        QCOMPARE(GetUnitList(otherLanguage), QString());
+        // GetUnitDef of a seeded item (category in English).
+        UnitDef result = marker();
+        GetUnitDef(QStringLiteral("Depth"), 2, result);
+        QCOMPARE(result.UnitCF, 0.3048f);
+        QCOMPARE(result.Unit, gUnitCatalogue.LengthUnits[2].Unit);
+    }
+
     void catalogueRecordFields() {
         // The record keeps its own field order: pump strokes sixth, element 0 empty.
         QCOMPARE(gUnitCatalogue.PumpStrokeUnits[2].Unit, QStringLiteral("stk/h"));
@@ -222,11 +298,20 @@ private slots:
         QCOMPARE(gUnitCategories[2], QStringLiteral("Velocity")); // no translation: English
         QCOMPARE(gUnitCatalogue.LengthUnits[2].Unit, QString::fromUtf8("米"));
         addItem(QStringLiteral("Hole"), length);
+        UnitDef result = marker();
 
         QCOMPARE(GetUnitList(length).split(QLatin1Char('\t')).value(1), QString::fromUtf8("米"));
-        QCOMPARE(GetUnitList(QStringLiteral("Length/Diameter")), QString()); // now translated
+        // The seeded catalogue stores categories in English: they match too.
+        QCOMPARE(GetUnitList(QStringLiteral("Length/Diameter")), GetUnitList(length));
+        result = marker();
+        GetUnitDef(QStringLiteral("Depth"), 2, result);
+        QCOMPARE(result.Unit, QString::fromUtf8("米"));
+        QCOMPARE(result.UnitCF, 0.3048f);
+        // A unit stored in English is found by its English name.
+        QVERIFY(FindUnitDef(QStringLiteral("Depth"), QStringLiteral("m"), result));
+        QCOMPARE(result.Unit, QStringLiteral("m"));
+        QCOMPARE(result.UnitCF, 0.3048f);
         QCOMPARE(GetUnitList(QStringLiteral("Velocity")).count(QLatin1Char('\t')), 6);
-        UnitDef result = marker();
         GetUnitDef(QStringLiteral("Hole"), 2, result);
         QCOMPARE(result.Unit, QString::fromUtf8("米"));
         QCOMPARE(result.UnitCF, 0.3048f);
