@@ -4,7 +4,7 @@
 # profile file, port map), registers the component and starts ovix-host.
 # Extra arguments go to ovix-host (e.g. --lang 1, --for 60).
 # OVIX_DEMO overrides the demo folder; OVIX_BUILD the build folder;
-# OVIX_SKIP_BUILD=1 uses the build folder as it stands.
+# OVIX_SKIP_BUILD=1 uses the build folder as it stands. Stop it with Ctrl+C.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVIX_BUILD:-$root/build}
@@ -24,8 +24,13 @@ TEXT
 fi
 
 if [ "${OVIX_SKIP_BUILD:-0}" != 1 ]; then
-  "$root/scripts/deps.sh"
-  "$root/scripts/build.sh"
+  if [ -f "$build/build.ninja" ]; then
+    # Built before: only what changed is rebuilt, and nothing when up to date.
+    cmake --build "$build" -j"${OVIX_JOBS:-$(nproc)}" | grep -v '^ninja: no work to do' || true
+  else
+    "$root/scripts/deps.sh"
+    "$root/scripts/build.sh"
+  fi
 fi
 
 # The demo keeps its profile file, per-user settings and registration to

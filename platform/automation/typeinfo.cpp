@@ -97,7 +97,7 @@ private:
     const Type &type() const;
     TYPEDESC describe(const Elem &e);
     ELEMDESC param(const Elem &e, USHORT flags);
-    // The function of the listed order with memid (first match), or null.
+    // The function with memid (the one with most parameters), or null.
     const Func *funcOf(MEMBERID memid) const;
 
     TypeLib *m_lib;
@@ -349,9 +349,12 @@ ELEMDESC TypeInfo::param(const Elem &e, USHORT flags) {
 }
 
 const Func *TypeInfo::funcOf(MEMBERID memid) const {
+    // A property's get and put share the DISPID: the form with parameters
+    // names them too.
+    const Func *found = nullptr;
     for (const Func *f : m_source)
-        if (f->id == memid) return f;
-    return nullptr;
+        if (f->id == memid && (!found || f->params.size() > found->params.size())) found = f;
+    return found;
 }
 
 HRESULT TypeInfo::QueryInterface(REFIID riid, void **ppv) {
