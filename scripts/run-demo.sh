@@ -26,7 +26,7 @@ fi
 if [ "${OVIX_SKIP_BUILD:-0}" != 1 ]; then
   if [ -f "$build/build.ninja" ]; then
     # Built before: only what changed is rebuilt, and nothing when up to date.
-    cmake --build "$build" -j"${OVIX_JOBS:-$(nproc)}" | grep -v '^ninja: no work to do' || true
+    cmake --build "$build" -j"${OVIX_JOBS:-$(nproc)}"
   else
     "$root/scripts/deps.sh"
     "$root/scripts/build.sh"
