@@ -2,6 +2,7 @@
 
 #include "automation/dispatch.h"
 #include "ovixServer.h"
+#include "ovixTypeLib.h"
 
 #include <new>
 
@@ -54,13 +55,12 @@ ULONG cData::Release() {
 
 HRESULT cData::GetTypeInfoCount(UINT *pctinfo) {
     if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
+    *pctinfo = 1;
     return S_OK;
 }
 
-HRESULT cData::GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo) {
-    if (ppTInfo) *ppTInfo = nullptr;
-    return E_NOTIMPL;
+HRESULT cData::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo **ppTInfo) {
+    return ovixTypeLib::typeInfo(iTInfo, IID__cData, ppTInfo);
 }
 
 HRESULT cData::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID,

@@ -9,6 +9,7 @@
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "ovixServer.h"
+#include "ovixTypeLib.h"
 #include "qorRTStrDll.h"
 
 #include <QFileInfo>
@@ -126,6 +127,9 @@ QList<automation::registry::Entry> registrationEntries(const QString &library) {
     const QString libKey = QStringLiteral("TypeLib\\%1\\%2").arg(libid, version);
     e.append({libKey, {}, QStringLiteral("qorRTStrDll")});
     e.append({libKey + QStringLiteral("\\%1\\linux64").arg(locale), {}, library});
+    // The loader a host calls in that file for the library's description.
+    e.append({libKey + QStringLiteral("\\%1\\linux64").arg(locale), QStringLiteral("Entry"),
+              QStringLiteral("LoadTypeLib")});
     e.append({libKey + QStringLiteral("\\FLAGS"), {}, QStringLiteral("0")});
     e.append({libKey + QStringLiteral("\\HELPDIR"), {}, QFileInfo(library).absolutePath()});
     return e;
@@ -201,4 +205,16 @@ OVIX_EXPORT HRESULT DllUnregisterServer() {
         return automation::ReportError(IID_NULL, QStringLiteral("qorRTStrDll"), error,
                                        SELFREG_E_CLASS);
     return S_OK;
+}
+
+// The type library lives in the library file itself: a host that knows the
+// file (from the registration's TypeLib entry) loads it through here.
+OVIX_EXPORT HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib) {
+    if (!pptlib) return E_POINTER;
+    *pptlib = nullptr;
+    const QString file = szFile ? automation::fromOleStr(szFile) : QString();
+    if (!file.isEmpty() &&
+        QFileInfo(file).canonicalFilePath() != QFileInfo(thisLibrary()).canonicalFilePath())
+        return TYPE_E_CANTLOADLIBRARY;
+    return automation::typelib::Open(ovixTypeLib::library(), pptlib);
 }

@@ -9,6 +9,7 @@
 #include "mdMultiLang.h"
 #include "ovixConnect.h"
 #include "ovixServer.h"
+#include "ovixTypeLib.h"
 
 #include <QApplication>
 #include <QThread>
@@ -160,13 +161,12 @@ HRESULT iOvix::InterfaceSupportsErrorInfo(REFIID riid) {
 
 HRESULT iOvix::GetTypeInfoCount(UINT *pctinfo) {
     if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
+    *pctinfo = 1;
     return S_OK;
 }
 
-HRESULT iOvix::GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo) {
-    if (ppTInfo) *ppTInfo = nullptr;
-    return E_NOTIMPL;
+HRESULT iOvix::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo **ppTInfo) {
+    return ovixTypeLib::typeInfo(iTInfo, IID__iOvix, ppTInfo);
 }
 
 HRESULT iOvix::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID,

@@ -3,6 +3,9 @@
 #include "dao/dao.h"
 #include "profile/profile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <array>
 #include <limits>
 #include <optional>
@@ -80,6 +83,33 @@ std::vector<CaptionRow> ReadCaptionRows() {
 
 } // namespace
 
+namespace {
+
+// Says on standard error where the profile file was looked for, so a user
+// who placed it elsewhere or spelled it otherwise sees why.
+void ExplainNoInstallFolder(const QString &fallback) {
+    const QString folder = profile::profileFolder();
+    const QString where = qEnvironmentVariableIsEmpty("WINDIR")
+                              ? QStringLiteral("%1 (WINDIR is not set)").arg(folder)
+                              : QStringLiteral("%1 (named by WINDIR)").arg(folder);
+    const QString path = QDir(folder).filePath(kProfileFile);
+    QString text;
+    if (QFileInfo::exists(path)) {
+        text = QStringLiteral("qorRTStrDll: %1 has no %2= in its [%3] section")
+                   .arg(path, kProfileKey, kProfileSection);
+    } else {
+        text = QStringLiteral("qorRTStrDll: %1 not found in %2").arg(kProfileFile, where);
+        const QStringList near = QDir(folder).entryList({kProfileFile}, QDir::Files);
+        if (!near.isEmpty())
+            text += QStringLiteral("; the name is case-sensitive and %1 does not count")
+                        .arg(near.constFirst());
+    }
+    text += QStringLiteral("; using %1 (%2)").arg(fallback, profile::nativePath(fallback));
+    profile::notice(kProfileFile + fallback, text);
+}
+
+} // namespace
+
 QString ReadInstallFolder(const QString &fallback) {
     int copied = 0;
     QString folder;
@@ -90,7 +120,11 @@ QString ReadInstallFolder(const QString &fallback) {
         copied = 0;
     }
     folder = folder.left(qBound(0, copied, kPathBufferSize - 1));
-    if (folder.isEmpty()) return fallback;
+    if (folder.isEmpty()) {
+        ExplainNoInstallFolder(fallback);
+        return fallback;
+    }
+    profile::clearNotice(kProfileFile + fallback);
     if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
     return folder;
 }

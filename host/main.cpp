@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -112,49 +113,156 @@ void poll(Late &ovix) {
     std::fflush(stdout);
 }
 
+// What the host was asked to do, checked before any window can open.
+struct Options {
+    QString mode = QStringLiteral("display");
+    std::optional<int> lang;
+    std::optional<int> interval;
+    int pollMs = 1000;
+    std::optional<double> seconds;
+};
+
+const char kHelp[] =
+    "usage: ovix-host [--lang N] [--interval S] [--mode display|nondisplay|open]\n"
+    "                 [--poll-ms MS] [--for S]\n"
+    "\n"
+    "Example host of qorRTStrDll.iOvix: creates the component by its ProgID (register it\n"
+    "first with ovix-regsvr), sets its properties, opens its main window and prints at\n"
+    "every poll \"flgStart=<0|1> DataArrayUpbound=<n>\" and one tab-separated line per\n"
+    "host item: index, name, value, unit, factor.\n"
+    "\n"
+    "  --lang N         caption language: 0 English, 1 Chinese, 2 Russian, 3 Spanish\n"
+    "  --interval S     display refresh period in whole seconds, 1 to 65\n"
+    "  --mode MODE      display: OK in the main window opens the single-parameter\n"
+    "                   window (default); nondisplay: OK acquires without a window;\n"
+    "                   open: the main window only (OvixConnection)\n"
+    "  --poll-ms MS     poll period in milliseconds, 1 to 86400000 (default 1000)\n"
+    "  --for S          disconnect and exit 0 after S seconds (0 to 2000000)\n"
+    "  --help           this text\n"
+    "\n"
+    "The component needs a display server for its windows; nothing is shown without\n"
+    "one, and no instrument can be picked.\n"
+    "\n"
+    "Where the component looks for things:\n"
+    "  WINDIR           folder of the profile file VRNQOR.INI (name case-sensitive),\n"
+    "                   /etc when unset; its [VRNQOR] VRNPath= names the install\n"
+    "                   folder that holds Monitor.mdb and qorDllStr.mdb\n"
+    "  OVIX_DRIVE_<X>   folder standing for drive letter X in Windows-form paths such\n"
+    "                   as VRNPath=C:\\Vrnqor\\ (and the fallback c:\\Vrnqor\\)\n"
+    "  XDG_DATA_HOME    drive X is $XDG_DATA_HOME/ovix/drive_x when OVIX_DRIVE_<X> is\n"
+    "                   unset (default ~/.local/share)\n"
+    "  XDG_CONFIG_HOME  per-user settings (ovix/qorRtWits.conf: port number and\n"
+    "                   [Ports] ComN= device paths; ovix/qorOvix.conf: last\n"
+    "                   instrument) and the registration (ovix/registry.ini);\n"
+    "                   default ~/.config\n";
+
+// Why a value was refused, naming the option and what it takes.
+QString refusal(const char *option, const QString &value, const char *accepted) {
+    return QStringLiteral("ovix-host: %1 takes %2, not \"%3\"")
+        .arg(QLatin1String(option), QLatin1String(accepted), value);
+}
+
+// A whole number in [lo, hi], or nothing.
+std::optional<long long> wholeNumber(const QString &text, long long lo, long long hi) {
+    bool ok = false;
+    const long long n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+// Parses the command line; nullopt with *exitCode set when the host must
+// stop (help shown, or a value refused with its reason on standard error).
+std::optional<Options> parseOptions(const QStringList &arguments, int *exitCode) {
+    QCommandLineParser parser;
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")},
+                                     QStringLiteral("Help."));
+    const QCommandLineOption langOpt(QStringLiteral("lang"), QString(), QStringLiteral("N"));
+    const QCommandLineOption intervalOpt(QStringLiteral("interval"), QString(),
+                                         QStringLiteral("S"));
+    const QCommandLineOption modeOpt(QStringLiteral("mode"), QString(), QStringLiteral("MODE"));
+    const QCommandLineOption pollOpt(QStringLiteral("poll-ms"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption forOpt(QStringLiteral("for"), QString(), QStringLiteral("S"));
+    parser.addOptions({helpOpt, langOpt, intervalOpt, modeOpt, pollOpt, forOpt});
+    *exitCode = 2;
+    const auto refuse = [](const QString &why) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return std::nullopt;
+    };
+    if (!parser.parse(arguments))
+        return refuse(
+            QStringLiteral("ovix-host: %1 (see ovix-host --help)").arg(parser.errorText()));
+    if (parser.isSet(helpOpt)) {
+        std::fputs(kHelp, stdout);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("ovix-host: unexpected argument \"%1\" (see ovix-host --help)")
+                          .arg(parser.positionalArguments().constFirst()));
+
+    Options o;
+    if (parser.isSet(modeOpt)) {
+        o.mode = parser.value(modeOpt);
+        if (o.mode != QLatin1String("display") && o.mode != QLatin1String("nondisplay") &&
+            o.mode != QLatin1String("open"))
+            return refuse(refusal("--mode", o.mode, "display, nondisplay or open"));
+    }
+    if (parser.isSet(langOpt)) {
+        const auto n = wholeNumber(parser.value(langOpt), 0, 3);
+        if (!n)
+            return refuse(refusal("--lang", parser.value(langOpt),
+                                  "0 (English), 1 (Chinese), 2 (Russian) or 3 (Spanish)"));
+        o.lang = int(*n);
+    }
+    if (parser.isSet(intervalOpt)) {
+        // The display windows time their refresh in whole seconds up to 65.
+        const auto n = wholeNumber(parser.value(intervalOpt), 1, 65);
+        if (!n)
+            return refuse(
+                refusal("--interval", parser.value(intervalOpt), "whole seconds from 1 to 65"));
+        o.interval = int(*n);
+    }
+    if (parser.isSet(pollOpt)) {
+        const auto n = wholeNumber(parser.value(pollOpt), 1, 86400000);
+        if (!n)
+            return refuse(refusal("--poll-ms", parser.value(pollOpt),
+                                  "whole milliseconds from 1 to 86400000"));
+        o.pollMs = int(*n);
+    }
+    if (parser.isSet(forOpt)) {
+        bool ok = false;
+        const double s = parser.value(forOpt).trimmed().toDouble(&ok);
+        if (!ok || !(s >= 0 && s <= 2e6))
+            return refuse(refusal("--for", parser.value(forOpt), "seconds from 0 to 2000000"));
+        o.seconds = s;
+    }
+    *exitCode = 0;
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // Options first: help and refusals need no display and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int exitCode = 0;
+    const std::optional<Options> options = parseOptions(arguments, &exitCode);
+    if (!options) return exitCode;
+    // Without a display server the toolkit would abort; say what that means.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "ovix-host: no display server (DISPLAY and WAYLAND_DISPLAY are unset): the "
+                     "component's main window cannot be shown, so no instrument can be picked.\n"
+                     "Run it in a desktop session; QT_QPA_PLATFORM=offscreen runs it showing "
+                     "nothing.\n");
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovix-host"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Example host of qorRTStrDll.iOvix"));
-    parser.addHelpOption();
-    const QCommandLineOption langOpt(QStringLiteral("lang"),
-                                     QStringLiteral("Caption language (0 English, 1 Chinese, "
-                                                    "2 Russian, 3 Spanish)."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption intervalOpt(QStringLiteral("interval"),
-                                         QStringLiteral("Display interval in seconds."),
-                                         QStringLiteral("S"));
-    const QCommandLineOption modeOpt(QStringLiteral("mode"),
-                                     QStringLiteral("display, nondisplay or open."),
-                                     QStringLiteral("MODE"), QStringLiteral("display"));
-    const QCommandLineOption pollOpt(QStringLiteral("poll-ms"),
-                                     QStringLiteral("Poll period in milliseconds."),
-                                     QStringLiteral("MS"), QStringLiteral("1000"));
-    const QCommandLineOption forOpt(QStringLiteral("for"),
-                                    QStringLiteral("Disconnect and exit after S seconds."),
-                                    QStringLiteral("S"));
-    parser.addOptions({langOpt, intervalOpt, modeOpt, pollOpt, forOpt});
-    parser.process(app);
-
-    const auto number = [&](const QCommandLineOption &o, bool *ok) {
-        return parser.value(o).toDouble(ok);
-    };
-    bool ok = true;
-    const QString mode = parser.value(modeOpt);
-    if (mode != QLatin1String("display") && mode != QLatin1String("nondisplay") &&
-        mode != QLatin1String("open")) {
-        std::fprintf(stderr, "ovix-host: unknown mode %s\n", qPrintable(mode));
-        return 2;
-    }
-    const int pollMs = int(number(pollOpt, &ok));
-    if (!ok || pollMs <= 0) {
-        std::fprintf(stderr, "ovix-host: --poll-ms needs a positive number\n");
-        return 2;
-    }
 
     IDispatch *raw = nullptr;
     HRESULT hr =
@@ -166,24 +274,22 @@ int main(int argc, char **argv) {
     }
     Late ovix(ComPtr<IDispatch>::adopt(raw));
 
-    if (parser.isSet(langOpt)) {
-        const int lang = parser.value(langOpt).toInt(&ok);
-        if (!ok ||
-            FAILED(ovix.put(QStringLiteral("LangID"), of(QVariant::fromValue<qint32>(lang))))) {
+    if (options->lang) {
+        if (FAILED(ovix.put(QStringLiteral("LangID"),
+                            of(QVariant::fromValue<qint32>(*options->lang))))) {
             std::fprintf(stderr, "ovix-host: cannot set LangID: %s\n", qPrintable(ovix.error()));
             return 2;
         }
     }
-    if (parser.isSet(intervalOpt)) {
-        // Handed over as 32 bits: the component refuses what its 16 bits cannot hold.
-        const int interval = parser.value(intervalOpt).toInt(&ok);
-        if (!ok || FAILED(ovix.put(QStringLiteral("Interval"),
-                                   of(QVariant::fromValue<qint32>(interval))))) {
+    if (options->interval) {
+        if (FAILED(ovix.put(QStringLiteral("Interval"),
+                            of(QVariant::fromValue<qint32>(*options->interval))))) {
             std::fprintf(stderr, "ovix-host: cannot set Interval: %s\n", qPrintable(ovix.error()));
             return 2;
         }
     }
 
+    const QString &mode = options->mode;
     if (mode == QLatin1String("open"))
         hr = ovix.call(QStringLiteral("OvixConnection"));
     else
@@ -197,22 +303,17 @@ int main(int argc, char **argv) {
     poll(ovix);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &app, [&ovix] { poll(ovix); });
-    timer.start(pollMs);
+    timer.start(options->pollMs);
 
-    int exitCode = 0;
-    if (parser.isSet(forOpt)) {
-        const double seconds = number(forOpt, &ok);
-        if (!ok || !(seconds >= 0 && seconds <= 2e6)) {
-            std::fprintf(stderr, "ovix-host: --for needs a number of seconds\n");
-            return 2;
-        }
-        QTimer::singleShot(int(seconds * 1000), &app, [&] {
+    int status = 0;
+    if (options->seconds) {
+        QTimer::singleShot(int(*options->seconds * 1000), &app, [&] {
             timer.stop();
             if (FAILED(ovix.call(QStringLiteral("Disconnect")))) {
                 std::fprintf(stderr, "ovix-host: %s\n", qPrintable(ovix.error()));
-                exitCode = 1;
+                status = 1;
             }
-            QCoreApplication::exit(exitCode);
+            QCoreApplication::exit(status);
         });
     }
     return app.exec();

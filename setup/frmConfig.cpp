@@ -79,6 +79,7 @@ frmConfig::frmConfig() {
     connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([this] { cmdOk_Click(); }); });
     connect(cmdCancel, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdCancel_Click(); }); });
+    forms::setCancelButton(cmdCancel);
 }
 
 frmConfig::~frmConfig() = default;

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -318,7 +319,15 @@ void frmOpen::Form_Load() {
     GetAppPath();
     mRTUnit::InitUnits();
     ResetInstrument();
-    gMonitorDB = dao::Database::open(profile::nativePath(gAppPath + QStringLiteral("Monitor.mdb")));
+    const QString database = profile::nativePath(gAppPath + QStringLiteral("Monitor.mdb"));
+    if (!QFileInfo::exists(database))
+        profile::notice(QStringLiteral("Monitor.mdb"),
+                        QStringLiteral("qorRTStrDll: Monitor.mdb not found at %1 (install folder "
+                                       "%2); ovix-db init %3 makes one")
+                            .arg(database, gAppPath, QFileInfo(database).absolutePath()));
+    else
+        profile::clearNotice(QStringLiteral("Monitor.mdb"));
+    gMonitorDB = dao::Database::open(database);
     gCurInstrument->setInstrumentName(settings::GetSetting(
         QStringLiteral("qorOvix"), QStringLiteral("Instrument"), QStringLiteral("Name")));
     RefreshInstrumentList();

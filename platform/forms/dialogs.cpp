@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -102,6 +103,22 @@ QPrinter &Printer() {
     return *printer;
 }
 
+namespace {
+QString g_documentFolder;
+}
+
+void setDocumentFolder(const QString &folder) {
+    g_documentFolder = folder;
+}
+
+QString defaultPdfFile() {
+    const QFileInfo folder(g_documentFolder);
+    const QDir dir = !g_documentFolder.isEmpty() && folder.isDir() && folder.isWritable()
+                         ? QDir(g_documentFolder)
+                         : QDir::home();
+    return dir.filePath(QStringLiteral("ovix.pdf"));
+}
+
 // With a printer installed: the system's printer dialog. Without one: the
 // user names a PDF file and printing goes there.
 bool ShowPrinter() {
@@ -117,9 +134,8 @@ bool ShowPrinter() {
         QPrintDialog dialog(&printer, dialogParent());
         return dialog.exec() == QDialog::Accepted;
     }
-    const QString start = printer.outputFileName().isEmpty()
-                              ? QDir::home().filePath(QStringLiteral("ovix.pdf"))
-                              : printer.outputFileName();
+    const QString start =
+        printer.outputFileName().isEmpty() ? defaultPdfFile() : printer.outputFileName();
     QString file = QFileDialog::getSaveFileName(dialogParent(), QObject::tr("Print to PDF file"),
                                                 start, QObject::tr("PDF files (*.pdf)"));
     if (file.isEmpty()) return false;

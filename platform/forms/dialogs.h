@@ -27,6 +27,11 @@ QString InputBox(const QString &prompt, const QString &title = QString(),
 // whose path this service decides.
 QPrinter &Printer();
 
+// Where a print to a PDF file goes unless the user picks another place: the
+// component's install folder when it can be written to, else the home folder.
+void setDocumentFolder(const QString &folder);
+QString defaultPdfFile();
+
 // Shows the printer dialog for Printer(); false when the user cancelled.
 bool ShowPrinter();
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +79,38 @@ void centreOnScreen(QWidget *window) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
+}
+
+} // namespace forms
+
+namespace {
+
+// Watches the window for an Escape that its controls let through.
+class CancelOnEscape final : public QObject {
+public:
+    CancelOnEscape(QPushButton *button) : QObject(button), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape ||
+            static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
+            return QObject::eventFilter(watched, event);
+        if (!m_button->isEnabled() || !m_button->isVisibleTo(m_button->window())) return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QPushButton *m_button;
+};
+
+} // namespace
+
+namespace forms {
+
+void setCancelButton(QPushButton *button) {
+    button->window()->installEventFilter(new CancelOnEscape(button)); // owned by the button
 }
 
 } // namespace forms

@@ -21,6 +21,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption);
 // A button that Enter never presses on the window's behalf.
 QPushButton *plainButton(QWidget *parent, const char *name, const QString &caption);
 QLineEdit *textBox(QWidget *parent, const char *name);
+// Makes button the window's Cancel button: Escape that no control in the
+// window takes for itself clicks it (when it is enabled).
+void setCancelButton(QPushButton *button);
 QWidget *panel(QWidget *parent, const char *name);
 
 // The small, narrow font the windows' twips layouts are measured for, so

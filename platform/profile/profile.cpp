@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cstdio>
 
 namespace profile {
 
@@ -67,6 +70,25 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
     if (value.size() > room) value.truncate(room);
     if (copied) *copied = static_cast<int>(value.size());
     return value;
+}
+
+namespace {
+QMutex g_noticeMutex;
+QHash<QString, QString> g_notices;
+} // namespace
+
+void notice(const QString &subject, const QString &text) {
+    QMutexLocker lock(&g_noticeMutex);
+    auto it = g_notices.find(subject);
+    if (it != g_notices.end() && *it == text) return;
+    g_notices.insert(subject, text);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void clearNotice(const QString &subject) {
+    QMutexLocker lock(&g_noticeMutex);
+    g_notices.remove(subject);
 }
 
 QString nativePath(const QString &path) {

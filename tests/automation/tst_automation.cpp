@@ -9,6 +9,7 @@
 #include "automation/comptr.h"
 #include "automation/oleauto.h"
 #include "automation/registry.h"
+#include "automation/typeinfo.h"
 #include "automation/variant.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
@@ -370,7 +371,16 @@ void tst_Automation::dispids() {
     QCOMPARE(hr, S_OK);
     UINT count = 7;
     QCOMPARE(d->GetTypeInfoCount(&count), S_OK);
-    QCOMPARE(count, 0u);
+    QCOMPARE(count, 1u);
+    // The object's type information binds the name to the same DISPID.
+    ITypeInfo *raw = nullptr;
+    QCOMPARE(d->GetTypeInfo(0, LOCALE_USER_DEFAULT, &raw), S_OK);
+    auto info = ComPtr<ITypeInfo>::adopt(raw);
+    BStr text(name);
+    LPOLESTR names[] = {text.get()};
+    MEMBERID id = 0;
+    QCOMPARE(info->GetIDsOfNames(names, 1, &id), S_OK);
+    QCOMPARE(id, MEMBERID(dispid));
 }
 
 void tst_Automation::startState() {

@@ -1245,6 +1245,37 @@ private slots:
                  QStringLiteral("Alpha"));
     }
 
+    // Escape typed into a box of the dialog, in its real modal loop, closes it
+    // as Cancel does: nothing read back, nothing stored.
+    void escapeCancels() {
+        seedAlpha();
+        ScriptedResponder r;
+        gMonitorDB.reset();
+        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                              QStringLiteral("Name"), QStringLiteral("Alpha"));
+        frmOpen &w = frmOpen::get();
+        w.Show();
+        bool typed = false;
+        bool stillOpen = false;
+        whenModal(this, [&](frmConfig &d) {
+            d.txtInfo[0]->setFocus();
+            QTest::keyClicks(d.txtInfo[0], QStringLiteral("Changed"));
+            typed = d.txtInfo[0]->text().endsWith(QStringLiteral("Changed"));
+            QTest::keyClick(d.txtInfo[0], Qt::Key_Escape);
+            // Ends the loop for a dialog that ignored the key.
+            if ((stillOpen = frmConfig::isLoaded())) d.cmdCancel->click();
+        });
+        w.mnuModify_Click(); // returns once the dialog's loop has ended
+        QVERIFY(typed);
+        QVERIFY(!stillOpen);
+        QVERIFY(!frmConfig::isLoaded());
+        QVERIFY(!gEditInstrument);
+        QCOMPARE(gCurInstrument->InstrumentName(), QStringLiteral("Alpha"));
+        QCOMPARE(value(*gMonitorDB, QStringLiteral("SELECT Name FROM Instruments")).toString(),
+                 QStringLiteral("Alpha"));
+        r.verifyDone();
+    }
+
     void mainWindowAddAndModify() {
         seedAlpha();
         ScriptedResponder r;

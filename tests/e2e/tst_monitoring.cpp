@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QListWidget>
@@ -106,14 +107,21 @@ private slots:
         QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
                      .isEmpty());
 
-        link = env->path(QStringLiteral("ttyOVIX"));
+        // The simulator's device stands in for a USB serial adapter.
+        QVERIFY(QDir().mkpath(env->path(QStringLiteral("dev"))));
+        link = env->path(QStringLiteral("dev/ttyUSB0"));
         sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sim.start(
             QDir(kBin).filePath(QStringLiteral("ovix-sim")),
             {QStringLiteral("--link"), link, QStringLiteral("--interval"), QStringLiteral("0.2")});
         QVERIFY(sim.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
-        ovixtest::useAsCom1(link);
+        // The port map written by hand, as the README shows it.
+        QVERIFY(QDir().mkpath(env->configHome() + QStringLiteral("/ovix")));
+        QFile conf(env->configHome() + QStringLiteral("/ovix/qorRtWits.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Comm]\nSerialPort=1\n\n[Ports]\nCom1=" + link.toLocal8Bit() + "\n");
+        conf.close();
 
         QString out;
         QCOMPARE(run(QStringLiteral("ovix-regsvr"),

@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -140,6 +143,8 @@ private slots:
     void listBoxSelectionFromCode();
     void timerIntervalZeroDoesNotTick();
     void twips();
+    void pdfFileDefaultsToTheInstallFolder_data();
+    void pdfFileDefaultsToTheInstallFolder();
 
 private:
     std::unique_ptr<TempEnv> m_env;
@@ -626,6 +631,34 @@ void tst_forms::twips() {
     QWidget w;
     forms::setTwipsGeometry(&w, 150, 300, 1500, 3000);
     QCOMPARE(w.geometry(), QRect(10, 20, 100, 200));
+}
+
+void tst_forms::pdfFileDefaultsToTheInstallFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("inFolder");
+    QTest::newRow("install folder") << QStringLiteral("install") << true;
+    QTest::newRow("missing folder") << QStringLiteral("gone") << false;
+    QTest::newRow("read-only folder") << QStringLiteral("locked") << false;
+    QTest::newRow("none set") << QString() << false;
+}
+
+void tst_forms::pdfFileDefaultsToTheInstallFolder() {
+    QFETCH(QString, folder);
+    QFETCH(bool, inFolder);
+    TempEnv env;
+    QDir().mkpath(env.path(QStringLiteral("install")));
+    QDir().mkpath(env.path(QStringLiteral("locked")));
+    QFile::setPermissions(env.path(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    const QString path = folder.isEmpty() ? QString() : env.path(folder);
+    dialogs::setDocumentFolder(path);
+    const bool writable = QFileInfo(env.path(QStringLiteral("locked"))).isWritable();
+    const QString expected = inFolder || (folder == QLatin1String("locked") && writable)
+                                 ? QDir(path).filePath(QStringLiteral("ovix.pdf"))
+                                 : QDir::home().filePath(QStringLiteral("ovix.pdf"));
+    QCOMPARE(dialogs::defaultPdfFile(), expected);
+    dialogs::setDocumentFolder(QString());
+    QFile::setPermissions(env.path(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_MAIN(tst_forms)

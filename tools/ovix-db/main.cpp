@@ -94,8 +94,25 @@ bool copyCaptions(const QDir &folder) {
 }
 
 int usage() {
-    err() << "usage: ovix-db init FOLDER [--demo]\n";
+    err() << "usage: ovix-db init FOLDER [--demo]   (ovix-db --help tells more)\n";
     return 2;
+}
+
+int help() {
+    out() << "usage: ovix-db init FOLDER [--demo]\n\n"
+             "Makes FOLDER an install folder of the component (the folder is created when\n"
+             "missing):\n"
+             "  FOLDER/Monitor.mdb     the instrument catalogue: every table, and the\n"
+             "                         data-item list seeded with common drilling parameters\n"
+             "                         and their unit categories; with --demo also one\n"
+             "                         instrument, \"Demo Rig\", whose channels match ovix-sim\n"
+             "  FOLDER/qorDllStr.mdb   the caption table (English, Chinese, Russian, Spanish)\n\n"
+             "An existing file is never overwritten. The component finds the folder through\n"
+             "the profile file VRNQOR.INI in $WINDIR (else /etc): [VRNQOR] VRNPath=FOLDER/\n"
+             "(a native path, or a Windows-form one such as C:\\Vrnqor\\ with drive C at\n"
+             "$OVIX_DRIVE_C, else $XDG_DATA_HOME/ovix/drive_c).\n";
+    out().flush();
+    return 0;
 }
 
 } // namespace
@@ -103,6 +120,8 @@ int usage() {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")))
+        return help();
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     if (args.size() != 2 || args.at(0) != QLatin1String("init")) return usage();
 
