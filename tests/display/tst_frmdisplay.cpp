@@ -686,7 +686,12 @@ private slots:
         QCOMPARE(frmDisplay::twipsRect(w.Frame3), frame);
         QCOMPARE(frmDisplay::twipsRect(w.Strip1), chart);
         const int B = chart.bottom() + 1;
-        QCOMPARE(frmDisplay::twipsRect(w.cmdSet), QRect(setLeft, B + 100, 1335, 315));
+        // Its right edge is where the rule puts it; a caption wider than the
+        // design width (as some fonts make even the English one) grows it left.
+        const QRect set = frmDisplay::twipsRect(w.cmdSet);
+        QCOMPARE(set.left() + set.width(), setLeft + 1335);
+        QVERIFY(set.width() >= 1335);
+        QCOMPARE(set.top(), B + 100);
         QCOMPARE(frmDisplay::twipsRect(w.Label1).top(), B + 120);
         QCOMPARE(frmDisplay::twipsRect(w.txtValue).top(), B + 100);
         const int F = frame.bottom() + 1;

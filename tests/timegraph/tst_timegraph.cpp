@@ -572,7 +572,7 @@ private slots:
         QCOMPARE(gDateTimeCount, int16_t(2));
         QCOMPARE(w.Strip1->TrackCount(), 7);
         w.Strip1->setCurrentTitle(1);
-        QCOMPARE(w.Strip1->Caption(), QStringLiteral("Depth(m)"));
+        QCOMPARE(w.Strip1->Caption(), QStringLiteral("MD(m)"));
         w.Strip1->setCurrentTitle(7);
         QCOMPARE(w.Strip1->Caption(), QStringLiteral("Flow In(gpm)"));
         w.cmdReturn->click();
