@@ -777,8 +777,12 @@ void frmDisplay::Form_Resize() {
 }
 
 void frmDisplay::Strip1_CursorMove() {
-    txtTime->setText(clockText(Strip1->CursorTime()));
-    txtValue->setText(vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00")));
+    const double t = Strip1->CursorTime();
+    txtTime->setText(clockText(t));
+    // Before the first value kept nothing was captured, so nothing is shown.
+    const bool captured = Strip1->PointCount(1) > 0 && t >= Strip1->PointTime(1, 0);
+    txtValue->setText(captured ? vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00"))
+                               : QString());
 }
 
 void frmDisplay::Strip1_MouseDown(int16_t button, int16_t, float, float) {
