@@ -38,6 +38,7 @@ namespace {
 
 constexpr int ErrInvalidPropertyValue = 380;
 constexpr double SecondsPerDay = 24.0 * 60.0 * 60.0;
+constexpr int kSetDesignWidth = 1335; // "Set Limit Value..."
 
 frmDisplay::Fields g_fields;
 bool g_inDisplayTick = false;
@@ -273,7 +274,7 @@ void frmDisplay::buildChartFrame() {
     txtValue->setFrameShadow(QFrame::Sunken);
     place(txtValue, 3540, 4070, 1095, 315);
     cmdSet = forms::button(Frame3, "cmdSet", QStringLiteral("Set Limit Value..."));
-    place(cmdSet, 4920, 4070, 1335, 315);
+    place(cmdSet, 4920, 4070, kSetDesignWidth, 315);
 
     // Only the frame's own caption is bold.
     for (QWidget *w : Frame3->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -387,6 +388,7 @@ void frmDisplay::Form_Activate() {
     lblClock->setText(T("Time:"));
     lblInterval->setText(T("Display Interval (sec):"));
     lblActivity->setText(T("Rig Activity:"));
+    fitCaptions();
 
     cmdStartPause->setFocus();
     FillParameterList();
@@ -440,6 +442,7 @@ void frmDisplay::SetupChannelDisplay(const int16_t &idx) {
     trap.run([&] { f.mLowLimit = float(ChannelBuffer(idx).AllowedMin()); });
     trap.run(
         [&] { lblValue->setText(GetCaption(QStringLiteral("Captured Value(")) + unit() + u')'); });
+    fitCaptions();
 
     trap.run([&] { Strip1->ClearChart(); });
     trap.run([&] { Strip1->setChartOption(false); });
@@ -702,6 +705,39 @@ bool frmDisplay::eventFilter(QObject *watched, QEvent *event) {
 // ---------------------------------------------------------------------------
 // Layout and chart read-outs
 
+// Captions that need more than their design width take it, from the design
+// places each time, so a change of language never leaves a wider one behind.
+// Form_Resize then places the ones its rules measure by their own width.
+void frmDisplay::fitCaptions() {
+    const auto need = [](const QWidget *w, int designWidth) {
+        return std::max(designWidth, forms::captionWidthTwips(w));
+    };
+    vb::ErrorTrap trap;
+    // "Display Period:" pushes its list to the right rather than under it.
+    trap.run([&] {
+        const int width = need(lblPeriod, 1215);
+        place(lblPeriod, 120, 330, width, 255);
+        const int textRight = twipsRect(Frame3).left() + 120 + forms::captionWidthTwips(lblPeriod);
+        place(cboPeriod, std::max(1440, textRight + 60), 1260, 1215, 315);
+    });
+    // "Value:" is right-aligned to its box and grows to the left.
+    trap.run([&] {
+        const QRect r = twipsRect(lblTrackingValue);
+        place(lblTrackingValue, r.left(), r.top(), need(lblTrackingValue, 735), r.height());
+    });
+    // The cursor's "Time:" pushes its box and the value caption to the right;
+    // the value caption keeps its right edge against its box.
+    trap.run([&] {
+        const int width = need(Label1, 495);
+        const int shift = std::max(0, 200 + width + 25 - 720);
+        place(Label1, 200, twipsRect(Label1).top(), width, 255);
+        place(txtTime, 720 + shift, twipsRect(txtTime).top(), 1095, 315);
+        const int valueWidth = need(lblValue, 1575 - shift);
+        place(lblValue, 1935 + 1575 - valueWidth, twipsRect(lblValue).top(), valueWidth, 255);
+    });
+    Form_Resize();
+}
+
 void frmDisplay::resizeEvent(QResizeEvent *event) {
     forms::Form::resizeEvent(event);
     Form_Resize();
@@ -728,7 +764,14 @@ void frmDisplay::Form_Resize() {
     trap.run([&] { setTop(lblValue, B + 120); });
     trap.run([&] { setTop(txtValue, B + 100); });
     trap.run([&] { setTop(cmdSet, B + 100); });
-    trap.run([&] { setLeft(cmdSet, qRound(4920.0 * twipsRect(Frame3).width() / 6375.0)); });
+    trap.run([&] {
+        // A caption wider than the design width grows the button to the left,
+        // so its right edge stays where the rule puts it.
+        const int width = std::max(kSetDesignWidth, forms::captionWidthTwips(cmdSet));
+        const int left = qRound(4920.0 * twipsRect(Frame3).width() / 6375.0);
+        place(cmdSet, left + kSetDesignWidth - width, twipsRect(cmdSet).top(), width,
+              twipsRect(cmdSet).height());
+    });
 
     const QRect frame = twipsRect(Frame3);
     const int F = frame.top() + frame.height();
@@ -761,8 +804,12 @@ void frmDisplay::Form_Resize() {
 }
 
 void frmDisplay::Strip1_CursorMove() {
-    txtTime->setText(clockText(Strip1->CursorTime()));
-    txtValue->setText(vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00")));
+    const double t = Strip1->CursorTime();
+    txtTime->setText(clockText(t));
+    // Before the first value kept nothing was captured, so nothing is shown.
+    const bool captured = Strip1->PointCount(1) > 0 && t >= Strip1->PointTime(1, 0);
+    txtValue->setText(captured ? vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00"))
+                               : QString());
 }
 
 void frmDisplay::Strip1_MouseDown(int16_t button, int16_t, float, float) {

@@ -144,6 +144,7 @@ private:
     void buildChartFrame();
     void buildSettingsFrame();
     void InitDisplayControls();
+    void fitCaptions();
     void setDisplayPeriod(int32_t ms);
 
     // Whether a display tick of this load has stamped mSampleTime; until

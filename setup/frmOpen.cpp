@@ -354,6 +354,12 @@ void frmOpen::Form_Activate() {
     Label2->setText(GetCaption(QStringLiteral("Instrument ID:")));
     Label3->setText(GetCaption(QStringLiteral("No. of Channels:")));
     Label4->setText(GetCaption(QStringLiteral("Manufacturer:")));
+    // A caption longer than its design width takes the room it needs to the
+    // right, where its value's box leaves space.
+    for (const auto &[label, designWidth] : {std::pair{Label1, 1455}, std::pair{Label2, 1455},
+                                             std::pair{Label3, 1455}, std::pair{Label4, 1095}})
+        label->resize(forms::twips(std::max(designWidth, forms::captionWidthTwips(label))),
+                      label->height());
     {
         const char *headers[] = {"Channel", "Parameter", "Units", "Ymax ", "Ymin "};
         for (int c = 1; c <= 5; ++c) {

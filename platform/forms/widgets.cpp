@@ -2,13 +2,16 @@
 
 #include "form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace forms {
@@ -17,6 +20,21 @@ QLabel *label(QWidget *parent, const char *name, const QString &caption) {
     auto *l = new QLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+int captionWidthTwips(const QWidget *control) {
+    int pixels = 0;
+    if (const auto *l = qobject_cast<const QLabel *>(control)) {
+        pixels = l->sizeHint().width();
+    } else if (const auto *b = qobject_cast<const QAbstractButton *>(control)) {
+        const QStyle *st = b->style();
+        QString text = b->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        // The frame and two pixels of air on each side.
+        pixels = b->fontMetrics().horizontalAdvance(text) +
+                 2 * (st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) + 2);
+    }
+    return pixels * 15;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption) {

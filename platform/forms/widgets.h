@@ -1,6 +1,7 @@
 #pragma once
 // The small pieces every window is built from: controls created with their
-// design name as objectName, the dialog font the layouts are measured for, a
+// design name as objectName, the dialog font the layouts are measured for,
+// the room a caption needs, a
 // fixed-size client area, the lines of an etched separator and opening
 // centred on the screen.
 
@@ -29,6 +30,11 @@ QWidget *panel(QWidget *parent, const char *name);
 // The small, narrow font the windows' twips layouts are measured for, so
 // that captions fit in every language.
 void useDialogFont(QWidget *window);
+
+// Twips a label's or button's caption needs to show whole: the text with the
+// label's margins, or the button's frame and a little air (not the style's
+// minimum button width).
+int captionWidthTwips(const QWidget *control);
 
 // A client area of a fixed size in twips filling the window, which then
 // takes exactly that size. The window's layout is a margin-less QVBoxLayout.

@@ -207,6 +207,7 @@ void SpreadGrid::writeText(int32_t row, int32_t col, const QString &text) {
     m_codeWrite = true;
     if (QTableWidgetItem *it = cellItem(row, col, !text.isEmpty())) it->setText(text);
     m_codeWrite = wasCodeWrite;
+    if (row == 0) updateColumnWidths();
 }
 
 QString SpreadGrid::Text() const {
@@ -435,7 +436,12 @@ void SpreadGrid::updateColumnWidths() {
     const double unit = fontMetrics().averageCharWidth();
     for (int c = 0; c < m_widthChars.size() && c < columnCount(); ++c) {
         const double chars = m_widthChars.at(c);
-        setColumnWidth(c, chars <= 0 ? 0 : int(std::lround(chars * unit)) + 4);
+        // A heading longer than the set width (a translated one) widens its
+        // column rather than being cut on both sides.
+        const QTableWidgetItem *head = horizontalHeaderItem(c);
+        const int heading =
+            head && !head->text().isEmpty() ? horizontalHeader()->sectionSizeHint(c) : 0;
+        setColumnWidth(c, chars <= 0 ? 0 : std::max(int(std::lround(chars * unit)) + 4, heading));
         setColumnHidden(c, chars <= 0);
     }
 }
@@ -560,7 +566,10 @@ bool SpreadGrid::printTo(QPrinter &printer) {
     for (int c = 0; c < columnCount(); ++c) {
         if (isColumnHidden(c) || ColWidthChars(c + 1) <= 0) continue;
         cols.append(c);
-        widths.append(ColWidthChars(c + 1) * gridMetrics.averageCharWidth() + 2 * pad);
+        const QTableWidgetItem *head = horizontalHeaderItem(c);
+        const double heading = head ? gridMetrics.horizontalAdvance(head->text()) : 0;
+        widths.append(std::max(ColWidthChars(c + 1) * gridMetrics.averageCharWidth(), heading) +
+                      2 * pad);
         total += widths.last();
     }
     if (total > area.width() && total > 0)

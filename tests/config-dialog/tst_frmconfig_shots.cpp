@@ -5,6 +5,7 @@
 #include "forms/tabcontrol.h"
 #include "frmConfig.h"
 #include "frmOpen.h"
+#include "grid/spreadgrid.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
@@ -74,7 +75,7 @@ private slots:
                 captioned << l;
             for (QPushButton *b : {d.cmdSelect, d.cmdBack, d.cmdSave, d.cmdOk, d.cmdCancel})
                 captioned << b;
-            tooNarrow = ovixtest::tooNarrow(captioned);
+            tooNarrow = ovixtest::tooNarrow(captioned) + ovixtest::headingsCut(*d.sprInstrumentDef);
             d.cmdCancel->click();
         });
         poll.start(10);

@@ -698,7 +698,12 @@ private slots:
         QCOMPARE(frmDisplay::twipsRect(w.Frame3), frame);
         QCOMPARE(frmDisplay::twipsRect(w.Strip1), chart);
         const int B = chart.bottom() + 1;
-        QCOMPARE(frmDisplay::twipsRect(w.cmdSet), QRect(setLeft, B + 100, 1335, 315));
+        // Its right edge is where the rule puts it; a caption wider than the
+        // design width (as some fonts make even the English one) grows it left.
+        const QRect set = frmDisplay::twipsRect(w.cmdSet);
+        QCOMPARE(set.left() + set.width(), setLeft + 1335);
+        QVERIFY(set.width() >= 1335);
+        QCOMPARE(set.top(), B + 100);
         QCOMPARE(frmDisplay::twipsRect(w.Label1).top(), B + 120);
         QCOMPARE(frmDisplay::twipsRect(w.txtValue).top(), B + 100);
         const int F = frame.bottom() + 1;
@@ -729,15 +734,20 @@ private slots:
         w.Strip1->setCursorTime(t0 + 4 * Second);
         QCOMPARE(w.txtTime->text(), QStringLiteral("14:05:04"));
         QCOMPARE(w.txtValue->text(), QStringLiteral("14.30"));
+        // Before the first point there is a time but no captured value.
+        w.Strip1->setCursorTime(t0 - 2 * Second);
+        QCOMPARE(w.txtTime->text(), QStringLiteral("14:04:58"));
+        QCOMPARE(w.txtValue->text(), QString());
 
         // A left click moves the cursor and touches no clipboard.
         QApplication::clipboard()->clear();
         const QRectF plot = w.Strip1->plotRect();
-        QTest::mouseClick(w.Strip1, Qt::LeftButton, {}, plot.center().toPoint());
+        const QPoint nearLatest(int(plot.right()) - 3, int(plot.center().y()));
+        QTest::mouseClick(w.Strip1, Qt::LeftButton, {}, nearLatest);
         QCOMPARE(w.txtTime->text(), clockText(w.Strip1->CursorTime()));
         QCOMPARE(w.txtValue->text(), vb::Format(w.Strip1->CursorValue(1), QStringLiteral("0.00")));
         QVERIFY(QApplication::clipboard()->image().isNull());
-        QTest::mouseClick(w.Strip1, Qt::RightButton, {}, plot.center().toPoint());
+        QTest::mouseClick(w.Strip1, Qt::RightButton, {}, nearLatest);
         QVERIFY(!QApplication::clipboard()->image().isNull());
         r.verifyDone();
     }

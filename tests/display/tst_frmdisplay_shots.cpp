@@ -1,5 +1,5 @@
 // Screenshots of the single-parameter window on a real X server, with a
-// minute of sample data, in English and in Chinese, saved under the build
+// minute of sample data, in each caption language, saved under the build
 // folder for a look.
 
 #include "forms/controls.h"
@@ -55,6 +55,10 @@ private slots:
         QTest::addRow("English settings") << 0 << true << "frmDisplay-settings-en.png";
         QTest::addRow("Chinese") << 1 << false << "frmDisplay-zh.png";
         QTest::addRow("Chinese settings") << 1 << true << "frmDisplay-settings-zh.png";
+        QTest::addRow("Russian") << 2 << false << "frmDisplay-ru.png";
+        QTest::addRow("Russian settings") << 2 << true << "frmDisplay-settings-ru.png";
+        QTest::addRow("Spanish") << 3 << false << "frmDisplay-es.png";
+        QTest::addRow("Spanish settings") << 3 << true << "frmDisplay-settings-es.png";
     }
     void shot() {
         QFETCH(int, lang);
@@ -123,6 +127,13 @@ private slots:
                                       1));
         OVIX_VERIFY_ALL_FIT(captionTooWide(
             {w.cmdStartPause, w.cmdReturn, w.cmdSet, w.cmdApply, w.cmdSettingCancel}));
+        // Side by side in a row, no caption runs into its neighbour.
+        OVIX_VERIFY_ALL_FIT(overlapping({{w.lblPeriod, w.cboPeriod},
+                                         {w.lblTrackingValue, w.txtTrackingValue},
+                                         {w.Label1, w.txtTime},
+                                         {w.txtTime, w.lblValue},
+                                         {w.lblValue, w.txtValue},
+                                         {w.txtValue, w.cmdSet}}));
         r.verifyDone();
     }
 

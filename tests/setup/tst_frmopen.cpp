@@ -745,11 +745,18 @@ private slots:
 
     // In another language the toolbar's keys are the translated words, and
     // the dispatch still finds Print.
+    void translatedToolbarDispatch_data() {
+        QTest::addColumn<int>("lang");
+        QTest::addRow("zh") << 1;
+        QTest::addRow("ru") << 2;
+        QTest::addRow("es") << 3;
+    }
     void translatedToolbarDispatch() {
+        QFETCH(int, lang);
         if (!QFile::exists(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb")))
             QSKIP("caption database not built");
         QVERIFY(copyShippedCaptions(folder));
-        mdMultiLang::gLangID = 1;
+        mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
         seed();
         remember(QStringLiteral("Alpha"));
@@ -761,11 +768,14 @@ private slots:
         QCOMPARE(w.Toolbar1->Buttons(5)->ToolTipText(), print);
         QCOMPARE(w.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Instrument ")));
         QCOMPARE(w.mnuFile->title(), mdMultiLang::GetCaption(QStringLiteral("&File")));
-        const QString pdf = env->path(QStringLiteral("report-zh.pdf"));
+        const QString name =
+            QStringLiteral("configuration-report-%1.pdf").arg(QTest::currentDataTag());
+        const QString pdf = env->path(name);
         r.expectPrinter(pdf);
         w.Toolbar1->Buttons(5)->action()->trigger();
         r.verifyDone();
         QVERIFY(QFile::exists(pdf));
+        keepForViewing(pdf, name);
         mdMultiLang::gLangID = 0;
         QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
         mdMultiLang::LoadCaptions();

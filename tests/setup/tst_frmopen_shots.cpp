@@ -4,6 +4,7 @@
 #include "forms/controls.h"
 #include "frmComm.h"
 #include "frmOpen.h"
+#include "grid/spreadgrid.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
@@ -49,6 +50,11 @@ private slots:
         QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         // Every caption fits its control.
         OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.Label1, w.Label2, w.Label3, w.Label4}));
+        OVIX_VERIFY_ALL_FIT(ovixtest::overlapping({{w.Label1, w.cboInstrument},
+                                                   {w.Label4, w.lblManufacturer},
+                                                   {w.Label3, w.lblNoChannel},
+                                                   {w.Label2, w.lblInstrumentID}}));
+        OVIX_VERIFY_ALL_FIT(ovixtest::headingsCut(*w.sprChannelDef));
         r.verifyDone();
     }
 

@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTableWidget>
 #include <QWidget>
 
 namespace ovixtest {
@@ -41,6 +45,8 @@ void addLanguageRows() {
     QTest::addColumn<QString>("suffix");
     QTest::addRow("English") << 0 << QStringLiteral("en");
     QTest::addRow("Chinese") << 1 << QStringLiteral("zh");
+    QTest::addRow("Russian") << 2 << QStringLiteral("ru");
+    QTest::addRow("Spanish") << 3 << QStringLiteral("es");
 }
 
 void keepForViewing(const QString &file, const QString &name) {
@@ -58,8 +64,48 @@ QStringList tooNarrow(const QList<QWidget *> &controls, int slack) {
 
 QStringList captionTooWide(const QList<QAbstractButton *> &buttons) {
     QStringList out;
-    for (const QAbstractButton *b : buttons)
-        if (b->fontMetrics().horizontalAdvance(b->text()) >= b->width()) out << describe(b);
+    for (const QAbstractButton *b : buttons) {
+        QString text = b->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const QStyle *st = b->style();
+        const int inset = st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) + 1;
+        if (b->fontMetrics().horizontalAdvance(text) > b->width() - 2 * inset) out << describe(b);
+    }
+    return out;
+}
+
+QStringList headingsCut(const QTableWidget &grid) {
+    QStringList out;
+    const QHeaderView *header = grid.horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const QTableWidgetItem *head = grid.horizontalHeaderItem(c);
+        if (!head || grid.isColumnHidden(c)) continue;
+        if (header->fontMetrics().horizontalAdvance(head->text()) + 2 * margin >
+            grid.columnWidth(c))
+            out << grid.objectName() + QStringLiteral(" '") + head->text() + QLatin1Char('\'');
+    }
+    return out;
+}
+
+QStringList overlapping(const QList<std::pair<QWidget *, QWidget *>> &pairs) {
+    // A label counts by its text, which may be narrower than its box.
+    const auto extent = [](const QWidget *w) {
+        QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+        if (const auto *l = qobject_cast<const QLabel *>(w)) {
+            const QRect c = l->contentsRect().translated(r.topLeft());
+            const int advance = l->fontMetrics().horizontalAdvance(l->text());
+            if (l->alignment() & Qt::AlignRight)
+                r.setLeft(c.right() - advance);
+            else
+                r.setRight(c.left() + advance);
+        }
+        return r;
+    };
+    QStringList out;
+    for (const auto &[left, right] : pairs)
+        if (extent(left).intersects(extent(right)))
+            out << describe(left) + QStringLiteral(" | ") + describe(right);
     return out;
 }
 

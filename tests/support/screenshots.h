@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <utility>
 
 class QAbstractButton;
+class QTableWidget;
 class QWidget;
 
 namespace ovixtest {
@@ -20,8 +22,8 @@ QString screenshotDir();
 QString saveScreenshot(QWidget &w, const QString &name);
 
 // The languages every window is pictured in, as the rows of a _data
-// function: columns "lang" (gLangID) and "suffix" ("en", "zh") of the file
-// names.
+// function: columns "lang" (gLangID) and "suffix" ("en", "zh", "ru", "es")
+// of the file names.
 void addLanguageRows();
 
 // Copies file to <build>/screenshots/<name>, replacing an older copy.
@@ -31,8 +33,17 @@ void keepForViewing(const QString &file, const QString &name);
 // one "objectName 'caption'" each: empty when every caption fits.
 QStringList tooNarrow(const QList<QWidget *> &controls, int slack = 0);
 
-// The buttons whose caption text is not strictly narrower than the button.
+// The buttons whose caption text does not fit inside the button's frame with
+// a pixel to spare on each side.
 QStringList captionTooWide(const QList<QAbstractButton *> &buttons);
+
+// The grid's column headings that do not fit their columns, with the
+// style's header margins.
+QStringList headingsCut(const QTableWidget &grid);
+
+// The pairs (left, right) that overlap as seen in the window, a label by the
+// extent of its text: "left | right" each.
+QStringList overlapping(const QList<std::pair<QWidget *, QWidget *>> &pairs);
 
 } // namespace ovixtest
 
