@@ -24,6 +24,8 @@ void NumLED::setValue(double value) {
 }
 
 void NumLED::setText(const QString &text) {
+    // The clock is set twice a second with the same text: no repaint then.
+    if (text == m_text && !m_text.isEmpty()) return;
     m_text = text;
     m_value = text.trimmed().toDouble();
     // Decimal points take no digit place of their own.

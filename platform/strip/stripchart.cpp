@@ -82,23 +82,23 @@ StripChart::~StripChart() = default;
 
 void StripChart::setTimeSpan(double days) {
     if (days > 0 && std::isfinite(days)) m_timeSpan = days;
-    update();
+    settingsChanged();
 }
 void StripChart::setMajorDivisions(int16_t n) {
     m_majorDivisions = std::max<int16_t>(n, 1);
-    update();
+    settingsChanged();
 }
 void StripChart::setMinorDivisions(int16_t n) {
     m_minorDivisions = std::max<int16_t>(n, 1);
-    update();
+    settingsChanged();
 }
 void StripChart::setTimeLabelFormat(const QString &format) {
     m_timeLabelFormat = format;
-    update();
+    settingsChanged();
 }
 void StripChart::setShortTimeFormat(const QString &format) {
     m_shortTimeFormat = format;
-    update();
+    settingsChanged();
 }
 
 QString StripChart::formatTime(double day, const QString &format) {
@@ -198,7 +198,7 @@ void StripChart::setPointsPerChannel(int32_t points) {
     m_pointsPerChannel = points;
     for (Channel &ch : m_channels)
         resizeRing(ch, points);
-    update();
+    settingsChanged();
 }
 
 void StripChart::setChannelCount(int16_t count) {
@@ -207,7 +207,7 @@ void StripChart::setChannelCount(int16_t count) {
     m_channels.resize(n);
     for (size_t i = old; i < n; ++i)
         m_channels[i].color = defaultColor(int(i));
-    update();
+    settingsChanged();
 }
 
 void StripChart::setCurrentChannel(int16_t channel) {
@@ -234,7 +234,7 @@ void StripChart::setChannelSamplePeriod(double days) {
 void StripChart::setChannelColor(int16_t channel, const QColor &color) {
     if (channel >= 0 && size_t(channel) < m_channels.size())
         m_channels[size_t(channel)].color = color;
-    update();
+    settingsChanged();
 }
 QColor StripChart::ChannelColor(int16_t channel) const {
     return channel >= 0 && size_t(channel) < m_channels.size() ? m_channels[size_t(channel)].color
@@ -245,7 +245,7 @@ QColor StripChart::ChannelColor(int16_t channel) const {
 
 void StripChart::setTrackCount(int16_t count) {
     m_tracks.resize(size_t(std::max<int16_t>(count, 0)));
-    update();
+    settingsChanged();
 }
 void StripChart::setCurrentTrack(int16_t track) {
     m_currentTrack = track;
@@ -260,7 +260,7 @@ void StripChart::setCurrentTrack(int16_t track) {
     void StripChart::set##Name(Type v) {                                                           \
         const size_t i = size_t(m_currentTrack);                                                   \
         if (m_currentTrack >= 0 && i < m_tracks.size()) m_tracks[i].field = v;                     \
-        update();                                                                                  \
+        settingsChanged();                                                                         \
     }
 
 OVIX_TRACK_MEMBER(double, TrackMin, min, 0.0)
@@ -281,7 +281,7 @@ bool StripChart::columnLayout() const {
 
 void StripChart::setTitleCount(int16_t count) {
     m_titles.resize(size_t(std::max<int16_t>(count, 0)));
-    update();
+    settingsChanged();
 }
 void StripChart::setCurrentTitle(int16_t title) {
     m_currentTitle = title;
@@ -296,7 +296,7 @@ void StripChart::setCurrentTitle(int16_t title) {
     void StripChart::set##Name(Type v) {                                                           \
         const size_t i = size_t(m_currentTitle);                                                   \
         if (m_currentTitle >= 0 && i < m_titles.size()) m_titles[i].field = v;                     \
-        update();                                                                                  \
+        settingsChanged();                                                                         \
     }
 
 OVIX_TITLE_MEMBER(int16_t, TitleMode, mode, int16_t(0))
@@ -311,7 +311,7 @@ QString StripChart::Caption() const {
 void StripChart::setCaption(const QString &caption) {
     const size_t i = size_t(m_currentTitle);
     if (m_currentTitle >= 0 && i < m_titles.size()) m_titles[i].caption = caption;
-    update();
+    settingsChanged();
 }
 
 int16_t StripChart::ElementStyle() const {
@@ -336,7 +336,7 @@ void StripChart::setElementStyle(int16_t style) {
 
 void StripChart::setFont(const QString &name) {
     m_fontName = name;
-    update();
+    settingsChanged();
 }
 
 QFont StripChart::chartFont() const {
@@ -353,11 +353,11 @@ QFont StripChart::chartFont() const {
 
 void StripChart::setChartOption(bool on) {
     m_chartOption = on;
-    update();
+    settingsChanged();
 }
 void StripChart::setPlotMode(int16_t mode) {
     m_plotMode = mode;
-    update();
+    settingsChanged();
 }
 
 // ---- points ----------------------------------------------------------------
@@ -392,7 +392,7 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
     noteSlot(ch, slot, float(value));
     m_latestTime = m_hasPoints ? std::max(m_latestTime, time) : time;
     m_hasPoints = true;
-    update();
+    update(movingRect());
     return true;
 }
 
@@ -413,10 +413,29 @@ void StripChart::ClearChart() {
 }
 
 void StripChart::Redraw() {
+    // Only what moves, unless a setting changed the rest.
+    const QRect area = m_fullRepaint ? rect() : movingRect();
     if (isVisible())
-        repaint();
+        repaint(area);
     else
-        update();
+        update(area);
+}
+
+void StripChart::settingsChanged() {
+    ++m_generation;
+    m_fullRepaint = true;
+    update();
+}
+
+void StripChart::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange) settingsChanged();
+    QWidget::changeEvent(event);
+}
+
+QRect StripChart::movingRect() const {
+    const Layout l = layoutFor(this, QRectF(rect()));
+    const double top = std::max(0.0, l.plot.top() - QFontMetricsF(chartFont(), this).height());
+    return QRectF(0, top, width(), height() - top).toAlignedRect() & rect();
 }
 
 size_t StripChart::pointMemoryBytes() const {
@@ -469,7 +488,7 @@ double StripChart::CursorTime() const {
 void StripChart::setCursorTime(double day) {
     m_cursorTime = day;
     m_cursorSet = true;
-    update();
+    update(movingRect());
     emit CursorMove(CursorTime(), CursorValue(0));
 }
 
@@ -577,6 +596,13 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
 }
 
 StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRectF &rect) const {
+    const bool screen = device == this && rect == QRectF(this->rect());
+    if (screen && m_layoutGeneration == m_generation && m_layoutSize == size()) {
+        Layout l = m_layout;
+        l.viewEnd = viewEnd();
+        l.viewStart = l.viewEnd - m_timeSpan;
+        return l;
+    }
     Layout l;
     l.whole = rect;
     l.scale = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
@@ -624,10 +650,15 @@ StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRect
     if (l.plot.height() < 1) l.plot.setHeight(1);
     l.viewEnd = viewEnd();
     l.viewStart = l.viewEnd - m_timeSpan;
+    if (screen) {
+        m_layout = l;
+        m_layoutGeneration = m_generation;
+        m_layoutSize = size();
+    }
     return l;
 }
 
-void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
+void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) const {
     const QFont font = chartFont();
     const QFontMetricsF fm(font, painter.device());
     painter.setFont(font);
@@ -638,7 +669,7 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
 
     QPen minorPen(QColor(225, 225, 225), l.scale, Qt::DotLine);
     QPen majorPen(QColor(190, 190, 190), l.scale);
-    for (int k = 0; k <= major; ++k) {
+    for (int k = 0; k <= major && pass == Pass::Still; ++k) {
         for (int s = (k == major ? 0 : minor - 1); s >= 0; --s) {
             const double pos = k * step + s * step / minor;
             painter.setPen(s == 0 ? majorPen : minorPen);
@@ -650,6 +681,8 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
                                  QPointF(l.plot.left() + pos, l.plot.bottom()));
         }
     }
+
+    if (pass == Pass::Still) return;
 
     // Labels at the major lines; the short form when the full one is crowded.
     const double span = l.viewEnd - l.viewStart;
@@ -666,7 +699,12 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
     const double room = l.columns ? l.timeAxis.width() : step * 0.95;
     QStringList formats{m_timeLabelFormat};
     QFont labelFont = font;
-    if (l.columns) {
+    // On screen the choice holds until a setting or the size changes.
+    const bool screen = painter.device() == this && l.whole == QRectF(rect());
+    if (screen && m_labelGeneration == m_generation && m_labelSize == size()) {
+        formats = m_labelFormats;
+        labelFont = m_labelFont;
+    } else if (l.columns) {
         // The time column is narrow: a smaller face, then AM/PM on a line of
         // its own, before the short form.
         const QStringList lines = formatLines(m_timeLabelFormat);
@@ -683,6 +721,12 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l) const {
         if (!fits && !m_shortTimeFormat.isEmpty()) formats = QStringList{m_shortTimeFormat};
     } else if (widestOf(fm, formats) > room && !m_shortTimeFormat.isEmpty()) {
         formats = QStringList{m_shortTimeFormat};
+    }
+    if (screen) {
+        m_labelFormats = formats;
+        m_labelFont = labelFont;
+        m_labelGeneration = m_generation;
+        m_labelSize = size();
     }
     const auto textOf = [&](int k) {
         QStringList lines;
@@ -841,14 +885,14 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
     }
 }
 
-void StripChart::drawColumns(QPainter &painter, const Layout &l) const {
+void StripChart::drawColumns(QPainter &painter, const Layout &l, Pass pass) const {
     const size_t n = m_tracks.size();
     if (n == 0) return;
     const QFontMetricsF fm(l.text.scaleFont, painter.device());
     painter.setFont(l.text.scaleFont);
     const double width = l.plot.width() / double(n);
     const int rows = l.text.scaleRows;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && pass == Pass::Still; ++i) {
         const QRectF col(l.plot.left() + width * double(i), l.plot.top(), width, l.plot.height());
         painter.setPen(QPen(QColor(225, 225, 225), l.scale, Qt::DotLine));
         for (int q = 1; q < 4; ++q)
@@ -876,6 +920,7 @@ void StripChart::drawColumns(QPainter &painter, const Layout &l) const {
         painter.drawText(high, Qt::AlignRight | Qt::AlignBottom, valueLabel(t.max));
         painter.restore();
     }
+    if (pass == Pass::Still) return;
     painter.save();
     painter.setClipRect(l.plot);
     for (size_t i = 0; i < n && i < m_channels.size(); ++i) {
@@ -893,14 +938,14 @@ void StripChart::drawColumns(QPainter &painter, const Layout &l) const {
     }
 }
 
-void StripChart::drawShared(QPainter &painter, const Layout &l) const {
+void StripChart::drawShared(QPainter &painter, const Layout &l, Pass pass) const {
     const double vmin = m_tracks.empty() ? 0 : m_tracks[0].min;
     const double vmax = m_tracks.empty() ? 100 : m_tracks[0].max;
     const QFont font = chartFont();
     const QFontMetricsF fm(font, painter.device());
     painter.setFont(font);
     constexpr int valueDivisions = 4;
-    for (int q = 0; q <= valueDivisions; ++q) {
+    for (int q = 0; q <= valueDivisions && pass == Pass::Still; ++q) {
         const double y = l.plot.bottom() - l.plot.height() * q / valueDivisions;
         if (q > 0 && q < valueDivisions) {
             painter.setPen(QPen(QColor(225, 225, 225), l.scale, Qt::DotLine));
@@ -911,6 +956,7 @@ void StripChart::drawShared(QPainter &painter, const Layout &l) const {
         painter.drawText(QRectF(0, y - fm.height() / 2, l.plot.left() - 4 * l.scale, fm.height()),
                          Qt::AlignRight | Qt::AlignVCenter, text);
     }
+    if (pass == Pass::Still) return;
     painter.save();
     painter.setClipRect(l.plot);
     // The value last, over its limit lines.
@@ -973,28 +1019,53 @@ void StripChart::drawCursor(QPainter &painter, const Layout &l) const {
     }
 }
 
-void StripChart::drawChart(QPainter &painter, const QRectF &rect) const {
+void StripChart::drawPass(QPainter &painter, const QRectF &rect, const Layout &l, Pass pass) const {
     painter.save();
-    painter.setClipRect(rect);
+    painter.setClipRect(rect, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(rect, Qt::white);
-    const Layout l = layoutFor(painter.device(), rect);
-    drawTimeGrid(painter, l);
+    if (pass == Pass::Still) painter.fillRect(rect, Qt::white);
+    drawTimeGrid(painter, l, pass);
     if (l.columns)
-        drawColumns(painter, l);
+        drawColumns(painter, l, pass);
     else
-        drawShared(painter, l);
-    drawCursor(painter, l);
-    painter.setPen(QPen(QColor(80, 80, 80), l.scale));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(l.plot);
-    drawTitles(painter, rect, l);
+        drawShared(painter, l, pass);
+    if (pass == Pass::Still) {
+        drawTitles(painter, rect, l);
+    } else {
+        drawCursor(painter, l);
+        painter.setPen(QPen(QColor(80, 80, 80), l.scale));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(l.plot);
+    }
     painter.restore();
 }
 
-void StripChart::paintEvent(QPaintEvent *) {
+void StripChart::drawChart(QPainter &painter, const QRectF &rect) const {
+    const Layout l = layoutFor(painter.device(), rect);
+    drawPass(painter, rect, l, Pass::Still);
+    drawPass(painter, rect, l, Pass::Moving);
+}
+
+void StripChart::paintEvent(QPaintEvent *event) {
+    const Layout l = layoutFor(this, QRectF(rect()));
+    // The still picture is drawn once per settings and size; each tick
+    // copies it back and draws what moved on top.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_stillGeneration != m_generation || m_still.size() != pixels ||
+        m_still.devicePixelRatioF() != ratio) {
+        m_still = QPixmap(pixels);
+        m_still.setDevicePixelRatio(ratio);
+        QPainter still(&m_still);
+        drawPass(still, QRectF(rect()), l, Pass::Still);
+        m_stillGeneration = m_generation;
+    }
+    if (event->rect() == rect()) m_fullRepaint = false;
     QPainter painter(this);
-    drawChart(painter, QRectF(rect()));
+    painter.drawPixmap(
+        QRectF(event->rect()), m_still,
+        QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio));
+    drawPass(painter, QRectF(rect()), l, Pass::Moving);
 }
 
 bool StripChart::PrintChart(QPainter *painter, double left, double top, double width,

@@ -31,8 +31,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -183,6 +185,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
@@ -246,10 +249,15 @@ private:
         ColumnText text;
     };
 
+    // What stays put between ticks (background, grid, scales, titles) and
+    // what moves with time (time labels, traces, cursor).
+    enum class Pass { Still, Moving };
+
     Layout layoutFor(const QPaintDevice *device, const QRectF &rect) const;
-    void drawTimeGrid(QPainter &painter, const Layout &l) const;
-    void drawColumns(QPainter &painter, const Layout &l) const;
-    void drawShared(QPainter &painter, const Layout &l) const;
+    void drawPass(QPainter &painter, const QRectF &rect, const Layout &l, Pass pass) const;
+    void drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) const;
+    void drawColumns(QPainter &painter, const Layout &l, Pass pass) const;
+    void drawShared(QPainter &painter, const Layout &l, Pass pass) const;
     void drawTitles(QPainter &painter, const QRectF &rect, const Layout &l) const;
     void drawCursor(QPainter &painter, const Layout &l) const;
     void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
@@ -262,6 +270,10 @@ private:
     void resizeRing(Channel &ch, int32_t capacity);
     static void noteSlot(Channel &ch, int32_t slot, float value);
     void moveCursorTo(const QPointF &pos);
+    // A setting that changes the look: the cached layout and picture go.
+    void settingsChanged();
+    // The part of the widget that changes as time goes on.
+    QRect movingRect() const;
 
     double m_timeSpan = 60.0 / 86400.0;
     int16_t m_majorDivisions = 5;
@@ -283,6 +295,20 @@ private:
     bool m_hasPoints = false;
     double m_cursorTime = 0;
     bool m_cursorSet = false;
+
+    // Caches for the screen: the layout and the still picture, both valid
+    // for one settings generation and one size.
+    quint64 m_generation = 0;
+    mutable Layout m_layout;
+    mutable quint64 m_layoutGeneration = ~quint64(0);
+    mutable QSize m_layoutSize;
+    mutable QStringList m_labelFormats;
+    mutable QFont m_labelFont;
+    mutable quint64 m_labelGeneration = ~quint64(0);
+    mutable QSize m_labelSize;
+    QPixmap m_still;
+    quint64 m_stillGeneration = ~quint64(0);
+    bool m_fullRepaint = true;
 };
 
 } // namespace strip

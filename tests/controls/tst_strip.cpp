@@ -298,6 +298,78 @@ private slots:
         }
     }
 
+    // The picture kept between ticks never shows a stale setting: after each
+    // change the chart on screen is the one a chart set up that way from the
+    // start shows.
+    void screenMatchesAFreshChart_data() {
+        QTest::addColumn<int>("change");
+        QTest::addRow("a title") << 0;
+        QTest::addRow("a track's scale") << 1;
+        QTest::addRow("time divisions") << 2;
+        QTest::addRow("a new point") << 3;
+        QTest::addRow("the font") << 4;
+        QTest::addRow("a resize") << 5;
+    }
+    void screenMatchesAFreshChart() {
+        QFETCH(int, change);
+        const auto setUp = [](StripChart &c) {
+            c.setTrackCount(3);
+            c.setChannelCount(3);
+            c.setTitleCount(4);
+            for (int16_t i = 0; i < 3; ++i) {
+                c.setCurrentTrack(i);
+                c.setTrackStyleD(2);
+                c.setTrackMax(100);
+                c.setCurrentTitle(int16_t(i + 1));
+                c.setCaption(QStringLiteral("Track %1(u)").arg(i));
+                c.setTitleX(float(0.09 + (i + 0.5) * 0.3));
+                for (int s = 0; s <= 30; ++s)
+                    c.AddPoint(i, T0 + s * Second, 20.0 * (i + 1) + s);
+            }
+            c.resize(500, 300);
+        };
+        const auto apply = [change](StripChart &c) {
+            switch (change) {
+            case 0:
+                c.setCurrentTitle(2);
+                c.setCaption(QStringLiteral("Hookload(klb)"));
+                break;
+            case 1:
+                c.setCurrentTrack(1);
+                c.setTrackMax(4800);
+                break;
+            case 2:
+                c.setMajorDivisions(10);
+                break;
+            case 3:
+                c.AddPoint(0, T0 + 31 * Second, 90);
+                break;
+            case 4:
+                c.setFont(QStringLiteral("SMALL FONTS"));
+                break;
+            default:
+                c.resize(420, 260);
+                break;
+            }
+        };
+        StripChart shown;
+        setUp(shown);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        const QImage before = shown.grab().toImage();
+        apply(shown);
+        shown.Redraw();
+        const QImage after = shown.grab().toImage();
+        QVERIFY(after != before);
+
+        StripChart fresh;
+        setUp(fresh);
+        apply(fresh);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QCOMPARE(after, fresh.grab().toImage());
+    }
+
     void printChartStaysInItsBox() {
         StripChart c;
         c.setTrackCount(4);
