@@ -5,8 +5,13 @@
 #include "cInstrument.h"
 #include "mMonitor.h"
 
+#include "profile/settings.h"
+
 #include <QString>
+#include <cstdio>
 #include <memory>
+#include <pty.h>
+#include <termios.h>
 
 namespace serialbench {
 
@@ -27,6 +32,23 @@ inline void setInstrument(int16_t interval = 0) {
     CreateChannelBuffers();
     BuildRTDataArray();
     gPort.DataSeperator = 44;
+}
+
+// A raw pseudo-terminal pair whose device end is COM1 for this user and the
+// port acquisition opens; false (and a message) when none can be had.
+inline bool openPtyAsCom1(int &master, int &slave) {
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return false;
+    }
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    settings::SaveSetting("qorRtWits", "Ports", "Com1", QString::fromLocal8Bit(name));
+    settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "1");
+    return true;
 }
 
 } // namespace serialbench

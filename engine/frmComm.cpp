@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <cmath>
 
 OVIX_FORM_IMPL(frmComm)
 
@@ -35,6 +36,13 @@ int16_t PortNumber(const OneChar &digit) {
     return static_cast<int16_t>(c.unicode() - '0');
 }
 
+// One box for a lost device however many ticks find it gone.
+QPointer<QWidget> g_lostBox;
+
+// Scheduling and delivery of the characters: a begun line gets this much
+// longer than its characters take before it waits for the next read.
+constexpr int kLineLatencyMs = 20;
+
 } // namespace
 
 frmComm::frmComm() {
@@ -51,6 +59,10 @@ void frmComm::Form_Load() {
     // Zero means one second; a negative interval is treated the same.
     if (period <= 0) period = 1000;
     DataComingTimer.setInterval(period);
+
+    // Half the period at most, so that the host and the displays still get
+    // their turn; a longer line is finished by the next tick.
+    m_pace.boundMs = period / 2;
 
     gPort.SerialPort = settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                                             QStringLiteral("SerialPort"));
@@ -71,15 +83,55 @@ void frmComm::Form_Unload() {
 
 bool frmComm::OpenSerialPort() {
     m_openError.clear();
-    m_openError.run([&] { Comm1.setCommPort(PortNumber(gPort.SerialPort)); });
-    m_openError.run([&] { Comm1.setSettings(gCommSettings); });
-    m_openError.run([&] { Comm1.setInputLen(1); });
-    m_openError.run([&] { Comm1.setRTSEnable(true); });
-    m_openError.run([&] { Comm1.setInBufferCount(0); });
-    m_openError.run([&] {
+    // The user learns why on standard error, once per failing call.
+    const auto step = [&](const auto &f) {
+        if (m_openError.run(f)) return;
+        QString why = m_openError.description();
+        if (m_openError.number() == vb::ErrTypeMismatch)
+            why = QStringLiteral("no port chosen (the remembered port digit is \"%1\"); choose "
+                                 "one in the serial-port dialog")
+                      .arg(gPort.SerialPort.str());
+        qWarning("ovix: serial port: %s", qPrintable(why));
+    };
+    step([&] { Comm1.setCommPort(PortNumber(gPort.SerialPort)); });
+    step([&] { Comm1.setSettings(gCommSettings); });
+    step([&] { Comm1.setInputLen(1); });
+    step([&] { Comm1.setRTSEnable(true); });
+    step([&] { Comm1.setInBufferCount(0); });
+    step([&] {
         if (!Comm1.PortOpen()) Comm1.setPortOpen(true);
     });
     return !m_openError.failed();
+}
+
+// The device went away: the port closed itself. Said once; the values keep
+// their last value until it is back.
+void frmComm::NoticeLostPort() {
+    if (m_portLost || Comm1.lostReason().isEmpty()) return;
+    m_portLost = true;
+    qWarning("ovix: serial port: %s; trying it again at every poll",
+             qPrintable(Comm1.lostReason()));
+    // Not modal: polling, and reopening, go on while it is up.
+    if (!g_lostBox)
+        g_lostBox = dialogs::Notify(
+            mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")),
+            dialogs::productName());
+}
+
+// The same port again, quietly, until the device is back (or the port
+// dialog's OK opened it meanwhile).
+void frmComm::ReopenLostPort() {
+    if (!m_portLost) return;
+    if (!Comm1.PortOpen()) {
+        try {
+            Comm1.setPortOpen(true);
+        } catch (const vb::Error &) {
+            return;
+        }
+    }
+    m_portLost = false;
+    qWarning("ovix: serial port: COM%d (%s) is open again", Comm1.CommPortNumber(),
+             qPrintable(Comm1.devicePath()));
 }
 
 void frmComm::DataComingTimer_Timer() {
@@ -96,7 +148,9 @@ void frmComm::DataComingTimer_Timer() {
     };
     try {
         if (yield()) {
+            ReopenLostPort();
             const QString line = ReadPortLine();
+            NoticeLostPort();
             if (yield()) {
                 DistributeRecord(line);
                 if (yield()) RefreshRTData();
@@ -109,10 +163,10 @@ void frmComm::DataComingTimer_Timer() {
 }
 
 QString frmComm::ReadPortLine() {
-    return ReadLine(Comm1, SeparatorChar());
+    return ReadLine(Comm1, SeparatorChar(), &m_pace);
 }
 
-QString frmComm::ReadLine(serial::LineSource &port, QChar separator, int boundMs) {
+QString frmComm::ReadLine(serial::LineSource &port, QChar separator, LinePace *pace) {
     const auto input = [&port]() -> QString {
         try {
             return port.Input();
@@ -120,44 +174,81 @@ QString frmComm::ReadLine(serial::LineSource &port, QChar separator, int boundMs
             return QString(); // an unreadable port finds nothing
         }
     };
+    double charMs = 0;
+    try {
+        charMs = pace ? port.CharMs() : 0;
+    } catch (...) {
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto timeUp = [&] { return pace && clock.elapsed() >= pace->boundMs; };
     QString text;
-    QElapsedTimer begun;
+    QString rest;
     bool complete = false;
     for (;;) {
-        const QString got = input();
+        QString got = input();
         if (got.isEmpty()) {
-            if (text.isEmpty()) break;
-            // The rest of a begun line must arrive within the bound.
-            const qint64 left = boundMs - begun.elapsed();
+            if (text.isEmpty() || !pace) break;
+            // Wait for the rest of the line only when it can come within the
+            // bound; else it waits in the buffer for the next read.
+            const int missing = qMax(1, pace->lineChars - static_cast<int>(text.size()));
+            const qint64 need =
+                static_cast<qint64>(std::ceil((missing + 2) * charMs)) + kLineLatencyMs;
+            if (need > pace->boundMs - clock.elapsed()) break;
             bool more = false;
-            if (left > 0) {
-                try {
-                    more = port.WaitInput(static_cast<int>(left));
-                } catch (...) {
-                }
+            try {
+                more = port.WaitInput(static_cast<int>(need));
+            } catch (...) {
             }
-            if (!more) {
-                text.clear();
-                break;
-            }
+            if (!more) break;
             continue;
         }
-        if (text.isEmpty()) begun.start();
+        if (port.lineCut()) {
+            // The tail of a line whose beginning was thrown away is no line.
+            const qsizetype cr = got.indexOf(QLatin1Char('\r'));
+            if (cr < 0) {
+                if (timeUp()) break;
+                continue;
+            }
+            port.setLineCut(false);
+            got.remove(0, cr + 1);
+        }
         text += got;
         if (const qsizetype cr = text.indexOf(QLatin1Char('\r')); cr >= 0) {
-            text.truncate(cr + 1); // a longer read length may bring more
+            rest = text.mid(cr + 1); // a longer read length may bring more
+            text.truncate(cr + 1);
             complete = true;
             break;
         }
-        // Too long, or still no carriage return after the bound: drop it.
-        if (text.size() > kMaxLineChars || begun.elapsed() > boundMs) {
+        if (text.size() > kMaxLineChars) {
+            // Too long: dropped, and so is the rest of it when it comes.
             text.clear();
-            break;
+            port.setLineCut(true);
+        }
+        if (timeUp()) break;
+    }
+    QString begun = text;
+    if (complete) {
+        if (pace) pace->lineChars = static_cast<int>(qMin<qsizetype>(text.size(), kMaxLineChars));
+        // Everything after the carriage return is thrown away but a line
+        // begun at its end: its beginning waits for its rest.
+        try {
+            rest += port.InputAll();
+        } catch (...) {
+        }
+        const qsizetype end =
+            qMax(rest.lastIndexOf(QLatin1Char('\r')), rest.lastIndexOf(QLatin1Char('\n')));
+        begun = rest.mid(end + 1);
+        if (begun.size() > kMaxLineChars) {
+            begun.clear();
+            port.setLineCut(true);
         }
     }
-    try {
-        port.setInBufferCount(0);
-    } catch (...) {
+    if (!begun.isEmpty()) {
+        try {
+            port.Unread(begun);
+        } catch (...) {
+        }
     }
     if (!complete) return QString();
     return FilterLine(text, separator);

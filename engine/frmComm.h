@@ -25,14 +25,23 @@ public:
     // The last line from the port, filtered (empty when none).
     QString ReadPortLine();
 
-    // How long a begun line may wait for its carriage return.
-    static constexpr int kLineBoundMs = 200;
     // Longest line kept; positions in a line are counted in 16 bits.
     static constexpr int kMaxLineChars = 32767;
 
+    // How long a read may wait for the rest of a begun line.
+    struct LinePace {
+        // The most one read waits; a line that needs longer is left in the
+        // receive buffer for the next read.
+        int boundMs = 0;
+        // Characters of the last whole line, carriage return included: what
+        // a begun line is expected to reach.
+        int lineChars = 80;
+    };
+
     // The line path, usable without a port.
-    // Reads one line from a port (see ReadPortLine) and filters it.
-    static QString ReadLine(serial::LineSource &port, QChar separator, int boundMs = kLineBoundMs);
+    // Reads one line from a port (see ReadPortLine) and filters it. Without a
+    // pace nothing is waited for.
+    static QString ReadLine(serial::LineSource &port, QChar separator, LinePace *pace = nullptr);
     // Keeps the separator and the characters '+' through ':'.
     static QString FilterLine(const QString &raw, QChar separator);
     // Fields of a text numbered from 1 (element 0 empty); no elements for an
@@ -56,7 +65,12 @@ protected:
 
 private:
     void DataComingTimer_Timer();
+    void NoticeLostPort();
+    void ReopenLostPort();
 
     vb::ErrorTrap m_openError;
     bool m_inTick = false;
+    LinePace m_pace;
+    // The device went away while open; each tick tries the same port again.
+    bool m_portLost = false;
 };

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                            static_cast<qsizetype>(size - 2));
     serial::MemoryPort port(bytes);
     // No waiting for the rest of a line: the buffer holds all there is.
-    const QString line = frmComm::ReadLine(port, frmComm::SeparatorChar(), 0);
+    const QString line = frmComm::ReadLine(port, frmComm::SeparatorChar());
     frmComm::DistributeRecord(line);
     RefreshRTData();
     // The splitter on text the filter never saw.

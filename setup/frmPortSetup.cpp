@@ -115,20 +115,24 @@ void frmPortSetup::cmdOk_Click() {
     trap.run([&] { gPort.DataBit = portLists::ReadDataBit(*cmbDataBit); });
     trap.run([&] { gPort.StopBit = portLists::ReadStopBit(*cmbStopBit); });
     trap.run([&] { gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator); });
-    gCommSettings = portLists::CommSettingsText(gPort);
+    const QString chosen = portLists::CommSettingsText(gPort);
+    gCommSettings = chosen;
 
     // From here on the dialog is gone: nothing below touches its members.
     trap.run([&] { forms::Unload(*this); });
 
-    // Referring to the single-parameter window loads it hidden (its load
-    // resets gCommSettings). Its background colour, never 0, decides: the
-    // port is reopened and the window raised.
+    // Referring to the single-parameter window loads it hidden. Its
+    // background colour, never 0, decides: the port is reopened and the
+    // window raised.
     QPointer<frmDisplay> display;
     int32_t decider = 1;
     trap.run([&] {
         display = &frmDisplay::get();
         decider = static_cast<int32_t>(display->palette().color(QPalette::Window).rgba());
     });
+    // That load puts the default text back; the port opens with what the
+    // dialog showed.
+    gCommSettings = chosen;
     if (decider == 0) {
         trap.run([&] {
             if (display) display->Show(forms::vbModeless);

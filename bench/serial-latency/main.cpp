@@ -9,8 +9,6 @@
 #include "frmComm.h"
 #include "mMonitor.h"
 
-#include "profile/settings.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,9 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <numeric>
-#include <pty.h>
 #include <random>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,17 +47,7 @@ int main(int argc, char *argv[]) {
 
     int master = -1;
     int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
-        return 1;
-    }
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    settings::SaveSetting("qorRtWits", "Ports", "Com1", QString::fromLocal8Bit(name));
-    settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "1");
+    if (!serialbench::openPtyAsCom1(master, slave)) return 1;
 
     serialbench::setInstrument(static_cast<int16_t>(interval));
     gCommSettings = QStringLiteral("9600,N,8,1");

@@ -51,6 +51,9 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
     if (!canShowBoxes(prompt)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
 
     QMessageBox box(dialogParent());
+    // The box may be the only window shown (the main window hides after OK
+    // when nothing is displayed): closing it must not end the host's loop.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.setWindowTitle(titleOr(title));
     box.setText(prompt);
     box.setIcon(QMessageBox::NoIcon);
@@ -85,6 +88,21 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
         // Escape on a box without Cancel: No for Yes/No, OK for OK only.
         return (buttons & 7) == vbYesNo ? vbNo : ((buttons & 7) == vbOKOnly ? vbOK : vbCancel);
     }
+}
+
+QPointer<QWidget> Notify(const QString &prompt, const QString &title) {
+    if (g_responder) {
+        g_responder->msgBox(prompt, vbOKOnly, titleOr(title));
+        return {};
+    }
+    if (!canShowBoxes(prompt)) return {};
+    auto *box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), prompt, QMessageBox::Ok,
+                                dialogParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
 }
 
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultText) {

@@ -2,7 +2,9 @@
 // The one place that shows message boxes, input boxes and the printer dialog.
 // Windows never call QMessageBox directly: tests install a Responder.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <optional>
 
 class QPrinter;
@@ -17,6 +19,11 @@ QString productName(); // "qorRTStrDll"
 
 // Shows a message box; an empty title means the product name.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = QString());
+
+// Shows an OK-only message box and returns at once: the caller, the timers
+// and the other windows go on while it is up. The pointer turns null when
+// the user has closed it (null at once under a responder).
+QPointer<QWidget> Notify(const QString &prompt, const QString &title = QString());
 
 // Shows an input box; Cancel gives an empty text.
 QString InputBox(const QString &prompt, const QString &title = QString(),

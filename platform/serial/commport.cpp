@@ -4,6 +4,7 @@
 #include "profile/settings.h"
 
 #include <QFileInfo>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -90,6 +91,18 @@ LineSettings ParseSettings(const QString &text) {
     return s;
 }
 
+double CharMs(const LineSettings &s) {
+    const double bits =
+        1 + s.dataBits + (s.parity == QSerialPort::NoParity ? 0 : 1) + s.stopBitsTimesTen / 10.0;
+    return bits * 1000.0 / s.baudRate;
+}
+
+void LineSource::discarded(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return; // a tail still to come stays one
+    const char last = bytes.back();
+    m_lineCut = last != '\r' && last != '\n';
+}
+
 QString DevicePath(int n) {
     return settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
                                 QStringLiteral("Com%1").arg(n),
@@ -99,6 +112,7 @@ QString DevicePath(int n) {
 CommPort::CommPort(QObject *parent) : QObject(parent) {
     // The received characters wait here between polls; the poll empties it.
     m_port.setReadBufferSize(1 << 20);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CommPort::noticeError);
 }
 
 CommPort::~CommPort() {
@@ -146,7 +160,8 @@ void CommPort::setRTSEnable(bool on) {
 int CommPort::InBufferCount() {
     if (!m_port.isOpen()) return 0;
     pullFromDevice();
-    return static_cast<int>(qMin<qint64>(m_port.bytesAvailable(), INT_MAX));
+    if (!m_port.isOpen()) return 0;
+    return static_cast<int>(qMin<qint64>(m_unread.size() + m_port.bytesAvailable(), INT_MAX));
 }
 
 void CommPort::setInBufferCount(int count) {
@@ -156,8 +171,11 @@ void CommPort::setInBufferCount(int count) {
     if (!m_port.isOpen()) return;
     // Take in what the system holds first so that it is discarded too.
     pullFromDevice();
+    if (!m_port.isOpen()) return;
+    QByteArray gone = std::exchange(m_unread, {});
+    gone += m_port.readAll();
     m_port.clear(QSerialPort::Input);
-    m_port.readAll();
+    discarded(gone);
 }
 
 bool CommPort::PortOpen() const {
@@ -190,6 +208,9 @@ void CommPort::setPortOpen(bool open) {
         m_port.clearError();
         throw;
     }
+    m_lostReason.clear();
+    m_unread.clear();
+    setLineCut(false);
 }
 
 void CommPort::failDevice(int number, const QString &what) {
@@ -247,11 +268,42 @@ void CommPort::pullFromDevice() {
     // asked; a zero wait takes it in without blocking.
     m_port.waitForReadyRead(0);
     if (m_port.error() == QSerialPort::TimeoutError) m_port.clearError();
+    closeLostDevice();
+}
+
+// A device that hangs up or goes away fails every read at once, and its
+// notifier keeps waking the event loop: the port closes as soon as control
+// is back outside the serial port's own code.
+void CommPort::noticeError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+    if (!m_port.isOpen() || !m_lostReason.isEmpty()) return;
+    pollfd p{static_cast<int>(m_port.handle()), POLLIN, 0};
+    const bool hungUp = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    m_lostReason =
+        QStringLiteral("COM%1 (%2) was lost: %3")
+            .arg(m_number)
+            .arg(m_openPath, hungUp ? QStringLiteral("the device hung up") : m_port.errorString());
+    QMetaObject::invokeMethod(this, &CommPort::closeLostDevice, Qt::QueuedConnection);
+}
+
+void CommPort::closeLostDevice() {
+    if (m_lostReason.isEmpty() || !m_port.isOpen()) return;
+    m_port.close();
+    m_port.clearError();
+    m_unread.clear();
+    setLineCut(false);
 }
 
 QString CommPort::Input() {
     if (!m_port.isOpen()) throw vb::Error(ErrPortNotOpen, QStringLiteral("Port is not open"));
+    if (!m_unread.isEmpty()) {
+        const qsizetype n = m_inputLen == 0 ? m_unread.size() : m_inputLen;
+        const QString out = QString::fromLatin1(m_unread.left(n));
+        m_unread.remove(0, qMin(n, m_unread.size()));
+        return out;
+    }
     if (m_inputLen == 0 || m_port.bytesAvailable() < m_inputLen) pullFromDevice();
+    if (!m_port.isOpen()) throw vb::Error(ErrDeviceUnavailable, m_lostReason);
     const QByteArray bytes = m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
     if (bytes.isEmpty() && m_port.error() != QSerialPort::NoError) {
         const QString why = m_port.errorString();
@@ -262,15 +314,33 @@ QString CommPort::Input() {
     return QString::fromLatin1(bytes);
 }
 
+QString CommPort::InputAll() {
+    if (!m_port.isOpen()) throw vb::Error(ErrPortNotOpen, QStringLiteral("Port is not open"));
+    QByteArray out = std::exchange(m_unread, {});
+    pullFromDevice();
+    if (m_port.isOpen()) out += m_port.readAll();
+    return QString::fromLatin1(out);
+}
+
+void CommPort::Unread(const QString &text) {
+    if (m_port.isOpen()) m_unread.prepend(text.toLatin1());
+}
+
 bool CommPort::WaitInput(int msecs) {
     if (!m_port.isOpen()) return false;
-    if (m_port.bytesAvailable() > 0) return true;
+    if (!m_unread.isEmpty() || m_port.bytesAvailable() > 0) return true;
     const bool got = m_port.waitForReadyRead(qMax(0, msecs));
     if (!got) m_port.clearError();
-    return got && m_port.bytesAvailable() > 0;
+    closeLostDevice();
+    return got && m_port.isOpen() && m_port.bytesAvailable() > 0;
+}
+
+double CommPort::CharMs() const {
+    return serial::CharMs(ParseSettings(m_settings));
 }
 
 void CommPort::close() {
+    m_unread.clear();
     if (!m_port.isOpen()) return;
     m_port.clearError();
     m_port.close();
@@ -295,10 +365,22 @@ QString MemoryPort::Input() {
     return out;
 }
 
+QString MemoryPort::InputAll() {
+    const QString out = QString::fromLatin1(m_data.constData() + m_pos, m_data.size() - m_pos);
+    m_pos = m_data.size();
+    return out;
+}
+
+void MemoryPort::Unread(const QString &text) {
+    m_data = text.toLatin1() + m_data.mid(m_pos);
+    m_pos = 0;
+}
+
 void MemoryPort::setInBufferCount(int count) {
     if (count != 0)
         throw vb::Error(ErrInvalidPropertyValue,
                         QStringLiteral("The receive buffer count can only be set to 0"));
+    discarded(pending());
     m_data.clear();
     m_pos = 0;
 }

@@ -43,6 +43,10 @@ LineSettings ParseSettings(const QString &text);
 // The device path of port number n (per-user setting or /dev/ttyS<n-1>).
 QString DevicePath(int n);
 
+// Milliseconds one character takes on a line with these settings (start
+// bit, data bits, parity bit, stop bits).
+double CharMs(const LineSettings &s);
+
 // What a line reader needs of a port; the in-memory port implements it too.
 class LineSource {
 public:
@@ -50,10 +54,30 @@ public:
     // Up to the read length of what has arrived (one byte per character);
     // empty when nothing waits. Throws when the port cannot be read.
     virtual QString Input() = 0;
+    // Everything that has arrived, whatever the read length.
+    virtual QString InputAll() = 0;
+    // Puts characters back in front of the receive buffer: the begun line
+    // waits there for its rest, and emptying the buffer discards it too.
+    virtual void Unread(const QString &text) = 0;
     // Blocks up to msecs until something can be read; false on time-out.
     virtual bool WaitInput(int msecs) = 0;
     // Setting 0 empties the receive buffer.
     virtual void setInBufferCount(int count) = 0;
+    // Milliseconds one character takes on the line; 0 when everything that
+    // will come is there already.
+    virtual double CharMs() const { return 0; }
+
+    // The receive buffer was emptied in the middle of a line: what arrives
+    // next, up to its carriage return, is the tail of that line.
+    bool lineCut() const { return m_lineCut; }
+    void setLineCut(bool cut) { m_lineCut = cut; }
+
+protected:
+    // Called with what an emptying throws away.
+    void discarded(const QByteArray &bytes);
+
+private:
+    bool m_lineCut = false;
 };
 
 class CommPort : public QObject, public LineSource {
@@ -87,7 +111,10 @@ public:
     void setPortOpen(bool open);
 
     QString Input() override;
+    QString InputAll() override;
+    void Unread(const QString &text) override;
     bool WaitInput(int msecs) override;
+    double CharMs() const override;
 
     // Closes when open; a failing close throws.
     void close();
@@ -95,11 +122,18 @@ public:
     // The device path used by the last open (or the one the number maps to).
     QString devicePath() const;
 
+    // Why the device went away while the port was open (hung up, unplugged,
+    // read failing); empty when it did not. The port closes itself then, so
+    // PortOpen turns false; the next successful open clears it.
+    QString lostReason() const { return m_lostReason; }
+
 private:
     void applySettings(const LineSettings &s);
     void applyRts();
     [[noreturn]] void failDevice(int number, const QString &what);
     void pullFromDevice();
+    void noticeError(QSerialPort::SerialPortError error);
+    void closeLostDevice();
 
     QSerialPort m_port;
     int16_t m_number = 1;
@@ -107,6 +141,9 @@ private:
     int m_inputLen = 0;
     bool m_rts = false;
     QString m_openPath;
+    // Characters put back by Unread; read before the device's.
+    QByteArray m_unread;
+    QString m_lostReason;
 };
 
 // A port that reads from a byte string held in memory: tests, the fuzz target
@@ -120,6 +157,8 @@ public:
     int inputLen = 1;
 
     QString Input() override;
+    QString InputAll() override;
+    void Unread(const QString &text) override;
     bool WaitInput(int) override { return m_pos < m_data.size(); }
     void setInBufferCount(int count) override;
 

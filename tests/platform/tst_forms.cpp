@@ -136,6 +136,8 @@ private slots:
     void responderFailsOnUnexpectedBox();
     void responderFailsOnMissingBox();
     void realMessageBox();
+    void closedBoxLeavesTheHostLoop_data();
+    void closedBoxLeavesTheHostLoop();
 
     void comboSelectionFromCode();
     void comboKeyPressCancels();
@@ -467,6 +469,36 @@ void tst_forms::realMessageBox() {
     poll.start(10);
     QCOMPARE(dialogs::MsgBox("Delete it?", dialogs::vbYesNo), int(dialogs::vbNo));
     QCOMPARE(title, QStringLiteral("qorRTStrDll"));
+}
+
+void tst_forms::closedBoxLeavesTheHostLoop_data() {
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("MsgBox") << true;
+    QTest::newRow("Notify") << false;
+}
+
+// The host runs its loop with no window of its own shown; a box of the
+// component is the only window, and the user closes it.
+void tst_forms::closedBoxLeavesTheHostLoop() {
+    QFETCH(bool, modal);
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                user.stop();
+                box->button(QMessageBox::Ok)->click();
+                QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(42); });
+            }
+    });
+    QTimer::singleShot(0, this, [&] {
+        user.start(10);
+        if (modal)
+            dialogs::MsgBox("Please check communication port!");
+        else
+            dialogs::Notify("Please check communication port!");
+    });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 42);
 }
 
 void tst_forms::comboSelectionFromCode() {

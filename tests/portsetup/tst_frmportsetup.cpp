@@ -18,8 +18,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
+#include <termios.h>
 
 using namespace mMonitor;
 
@@ -318,26 +320,51 @@ private slots:
         QVERIFY(!display.isVisible());
     }
 
-    // Before any tracking, OK loads the single-parameter window hidden, and
-    // its load puts the settings text back to "9600,N,8,1" before the port
-    // is re-applied; gPort keeps the choice.
-    void okBeforeTracking() {
-        frmComm &comm = openAcquisition();
+    // Whatever the road to the dialog, its OK leaves the line running with
+    // the settings it showed, although it loads the single-parameter window
+    // on the way (whose load puts the default text back).
+    void settingsReachTheLine_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("menu, while polling") << "polling";
+        QTest::newRow("menu, before acquisition") << "menu";
+        QTest::newRow("the failed open's dialog") << "failure";
+    }
+    void settingsReachTheLine() {
+        QFETCH(QString, road);
         ScriptedResponder r;
-        frmPortSetup &d = frmPortSetup::get();
-        d.Show();
-        d.cmbBaudRate->setListIndex(7); // 19200
-        d.cmbParity->setListIndex(0);   // Even
-        QVERIFY(!frmDisplay::isLoaded());
-        QTest::mouseClick(d.cmdOk, Qt::LeftButton);
+        // 19200 baud and two stop bits: what a pseudo-terminal can take.
+        const auto choose = [](frmPortSetup &d) {
+            d.cmbCommPort->setListIndex(1);
+            d.cmbBaudRate->setListIndex(7);
+            d.cmbStopBit->setListIndex(2);
+            QTest::mouseClick(d.cmdOk, Qt::LeftButton);
+        };
+        if (road == QLatin1String("failure")) {
+            settings::DeleteSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
+                                    QStringLiteral("SerialPort"));
+            r.expectMsgBox(QStringLiteral("Please check communication port!"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no port chosen"));
+            whenModal(choose);
+            frmComm::get();
+        } else {
+            if (road == QLatin1String("polling")) QVERIFY(openAcquisition().Comm1.PortOpen());
+            frmPortSetup &d = frmPortSetup::get();
+            d.Show();
+            choose(d);
+        }
         r.verifyDone();
         QVERIFY(frmDisplay::isLoaded());
         QVERIFY(!frmDisplay::get().isVisible());
-        QCOMPARE(gPort.BaudRate, QStringLiteral("19200"));
-        QCOMPARE(gPort.Parity.str(), QStringLiteral("E"));
-        QCOMPARE(gCommSettings, QStringLiteral("9600,N,8,1"));
-        QCOMPARE(comm.Comm1.Settings(), QStringLiteral("9600,N,8,1"));
+        QCOMPARE(gCommSettings, QStringLiteral("19200,N,8,2"));
+        frmComm &comm = frmComm::get();
+        QVERIFY2(comm.lastOpenError().isEmpty(), qPrintable(comm.lastOpenError()));
         QVERIFY(comm.Comm1.PortOpen());
+        QCOMPARE(comm.Comm1.Settings(), QStringLiteral("19200,N,8,2"));
+        // The device itself runs so.
+        termios tio{};
+        QCOMPARE(::tcgetattr(pty->master(), &tio), 0);
+        QCOMPARE(::cfgetispeed(&tio), speed_t(B19200));
+        QVERIFY(tio.c_cflag & CSTOPB);
     }
 
     // OK before acquisition ran: referring to the acquisition window loads
@@ -500,9 +527,9 @@ private slots:
         QVERIFY(comm.DataComingTimer.enabled());
         QCOMPARE(comm.Comm1.PortOpen(), ok);
         QCOMPARE(portDigitSetting(), ok ? QStringLiteral("2") : QStringLiteral(" "));
-        // OK loaded the single-parameter window, which reset the settings text.
+        // OK loaded the single-parameter window; the port took the dialog's settings.
         QCOMPARE(frmDisplay::isLoaded(), ok);
-        if (ok) QCOMPARE(comm.Comm1.Settings(), QStringLiteral("9600,N,8,1"));
+        if (ok) QCOMPARE(comm.Comm1.Settings(), QStringLiteral("19200,N,8,1"));
         QCOMPARE(gPort.BaudRate, ok ? QStringLiteral("19200") : QStringLiteral("9600"));
     }
 

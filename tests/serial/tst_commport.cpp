@@ -223,7 +223,8 @@ private slots:
         pty->closeSlave();
         pty->closeMaster();
         // What was received stays readable; then reads find nothing or fail,
-        // promptly, and the port does not reopen by itself.
+        // promptly, the port closes itself and says why, and it does not
+        // reopen by itself.
         QCOMPARE(port.Input(), QStringLiteral("1"));
         QElapsedTimer t;
         t.start();
@@ -235,9 +236,16 @@ private slots:
             port.WaitInput(50);
         }
         QVERIFY(t.elapsed() < 2000);
+        QVERIFY(!port.PortOpen());
+        QVERIFY2(port.lostReason().contains(pty->devicePath()), qPrintable(port.lostReason()));
         port.setInBufferCount(0);
         port.close();
         QVERIFY(!port.PortOpen());
+        // A device there again opens as before, and the reason is gone.
+        PtyPair back;
+        settings::SaveSetting("qorRtWits", "Ports", "Com3", back.devicePath());
+        port.setPortOpen(true);
+        QVERIFY(port.lostReason().isEmpty());
     }
 
 private:

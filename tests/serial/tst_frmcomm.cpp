@@ -13,10 +13,13 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace mMonitor;
@@ -168,29 +171,75 @@ private slots:
     void readLine_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("line");
-        QTest::newRow("three lines") << QByteArray("1,2\r\n3,4\r\n5,6\r\n") << "1,2";
-        QTest::newRow("nothing") << QByteArray() << "";
-        QTest::newRow("CR alone") << QByteArray("\r") << "";
-        QTest::newRow("LF first") << QByteArray("\n1,2\r\n") << "1,2";
-        QTest::newRow("no CR") << QByteArray("1,2") << "";
-        QTest::newRow("100000 chars") << QByteArray(100000, '7') << "";
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("three lines")
+            << QByteArray("1,2\r\n3,4\r\n5,6\r\n") << "1,2" << QByteArray();
+        QTest::newRow("nothing") << QByteArray() << "" << QByteArray();
+        QTest::newRow("CR alone") << QByteArray("\r") << "" << QByteArray();
+        QTest::newRow("LF first") << QByteArray("\n1,2\r\n") << "1,2" << QByteArray();
+        // A begun line waits in the buffer for its rest.
+        QTest::newRow("no CR") << QByteArray("1,2") << "" << QByteArray("1,2");
+        QTest::newRow("begun after a line")
+            << QByteArray("1,2\r\n3,4\r\n5,") << "1,2" << QByteArray("5,");
+        QTest::newRow("100000 chars") << QByteArray(100000, '7') << "" << QByteArray();
         QTest::newRow("too long") << QByteArray(40000, '7') + "\r"
-                                  << "";
+                                  << "" << QByteArray();
         QTest::newRow("noise") << QByteArray("\x01\xff\x80\x7f"
                                              "9:,\xfe\r\n",
                                              11)
-                               << "9:,";
-        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5) << "";
+                               << "9:," << QByteArray(1, '\0'); // after the LF: begun
+        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5) << "" << QByteArray();
     }
     void readLine() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, line);
+        QFETCH(QByteArray, left);
         serial::MemoryPort port(bytes);
         QElapsedTimer t;
         t.start();
         QCOMPARE(frmComm::ReadLine(port, QLatin1Char(',')), line);
-        QCOMPARE(port.pending(), QByteArray()); // the rest of the buffer is discarded
+        // The rest of the buffer is discarded, but for a begun line.
+        QCOMPARE(port.pending(), left);
         QVERIFY(t.elapsed() < 1000);
+    }
+
+    // Reads one after another, with characters arriving in between; a chunk
+    // starting with '!' empties the receive buffer before it arrives.
+    void linesAcrossReads_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("line over two reads")
+            << QList<QByteArray>{"1850", ".02,7\r\n"} << QStringList{"", "1850.02,7"};
+        QTest::newRow("begun after a whole line")
+            << QList<QByteArray>{"1,2\r\n18", "50.02,3\r\n"} << QStringList{"1,2", "1850.02,3"};
+        QTest::newRow("whole lines between dropped")
+            << QList<QByteArray>{"1,2\r\n3,4\r\n5,", "6\r\n"} << QStringList{"1,2", "5,6"};
+        QTest::newRow("CR then LF later")
+            << QList<QByteArray>{"1,2\r", "\n3,4\r\n"} << QStringList{"1,2", "3,4"};
+        QTest::newRow("emptied mid-line: the tail is no line")
+            << QList<QByteArray>{"18", "!50.02,7\r\n", "1,2\r\n"} << QStringList{"", "", "1,2"};
+        QTest::newRow("tail and a line in one read")
+            << QList<QByteArray>{"18", "!50.02,7\r\n1,2\r\n"} << QStringList{"", "1,2"};
+        QTest::newRow("emptied at a line end")
+            << QList<QByteArray>{"1,2\r\n", "!3,4\r\n"} << QStringList{"1,2", "3,4"};
+        QTest::newRow("tail of an over-long line")
+            << QList<QByteArray>{QByteArray(40000, '7'), "7,3\r\n", "1,2\r\n"}
+            << QStringList{"", "", "1,2"};
+    }
+    void linesAcrossReads() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        serial::MemoryPort port;
+        QStringList got;
+        for (QByteArray chunk : chunks) {
+            if (chunk.startsWith('!')) {
+                port.setInBufferCount(0);
+                chunk.remove(0, 1);
+            }
+            port.feed(chunk);
+            got << frmComm::ReadLine(port, QLatin1Char(','));
+        }
+        QCOMPARE(got, lines);
     }
 
     // ---- the acquisition window on a pseudo-terminal ----
@@ -243,24 +292,26 @@ private slots:
         QCOMPARE(gRTData[3]->value(), QVariant(2.0));
     }
 
-    void tailOfCutLine() {
+    // A line begun when the tick reads waits for its rest: no value is cut.
+    void lineBegunAtTick() {
         setInstrument(3);
         frmComm &f = frmComm::get();
-        QVERIFY(pty->write("1,2,3\r\n4"));
-        QTRY_COMPARE(f.Comm1.InBufferCount(), 8);
-        tick(f); // takes the first line, throws the beginning "4" away
-        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
-        QVERIFY(pty->write("5,6,7\r\n"));
-        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
-        tick(f); // the tail has the right count: its first field is a cut value
-        QCOMPARE(values(), (QStringList{"5", "6", "7"}));
-        QVERIFY(pty->write("1,2,3\r\n4,5"));
-        QTRY_COMPARE(f.Comm1.InBufferCount(), 10);
+        QVERIFY(pty->write("1,2,3\r\n18"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 9);
         tick(f);
-        QVERIFY(pty->write(",6\r\n"));
-        QTRY_COMPARE(f.Comm1.InBufferCount(), 4);
-        tick(f); // a tail of two fields is dropped
         QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+        QVERIFY(pty->write("50.02,6,7\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 13);
+        tick(f);
+        QCOMPARE(values(), (QStringList{"1850.02", "6", "7"}));
+        // Start empties the buffer in the middle of a line: its tail is dropped.
+        QVERIFY(pty->write("18"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 2);
+        f.Comm1.setInBufferCount(0);
+        QVERIFY(pty->write("50.02,8,9\r\n"));
+        QTRY_COMPARE(f.Comm1.InBufferCount(), 11);
+        tick(f);
+        QCOMPARE(values(), (QStringList{"1850.02", "6", "7"}));
     }
 
     void portDigitAbsent() {
@@ -307,15 +358,17 @@ private slots:
 
     void badInput_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary noise") << QByteArray("\x01\xff\x80\x1b[2J\x7f\xfe\r\n", 11);
-        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\0\r\n", 6);
-        QTest::newRow("CR alone") << QByteArray("\r");
-        QTest::newRow("LF alone") << QByteArray("\n");
-        QTest::newRow("no CR") << QByteArray("4,5,6");
-        QTest::newRow("letters") << QByteArray("abc,def,ghi\r\n");
+        QTest::addColumn<int>("kept"); // a begun line waits for its rest
+        QTest::newRow("binary noise") << QByteArray("\x01\xff\x80\x1b[2J\x7f\xfe\r\n", 11) << 0;
+        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\0\r\n", 6) << 0;
+        QTest::newRow("CR alone") << QByteArray("\r") << 0;
+        QTest::newRow("LF alone") << QByteArray("\n") << 1;
+        QTest::newRow("no CR") << QByteArray("4,5,6") << 5;
+        QTest::newRow("letters") << QByteArray("abc,def,ghi\r\n") << 0;
     }
     void badInput() {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, kept);
         setInstrument(3);
         frmComm &f = frmComm::get();
         QVERIFY(pty->write("1,2,3\r\n"));
@@ -328,7 +381,7 @@ private slots:
         tick(f);
         QVERIFY(t.elapsed() < 2000);
         QCOMPARE(values(), (QStringList{"1", "2", "3"}));
-        QCOMPARE(f.Comm1.InBufferCount(), 0);
+        QCOMPARE(f.Comm1.InBufferCount(), kept);
     }
 
     // 100,000 characters without a carriage return, still arriving while the
@@ -356,36 +409,170 @@ private slots:
         QCOMPARE(values(), (QStringList{"1", "2", "3"}));
     }
 
-    // The instrument goes away while polling: values keep their last value,
-    // ticks stay quick, nothing reopens, and Disconnect still works.
-    void deviceVanishes() {
+    // A slow link: the writer trickles each line at the pace of the baud
+    // rate while the acquisition polls every second. Every line arrives whole.
+    void slowLink_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("lineChars");
+        QTest::addColumn<int>("gapMs"); // quiet time after each line
+        QTest::addColumn<int>("lines");
+        QTest::newRow("600 baud, 48 characters every 1.1 s") << 600 << 48 << 300 << 6;
+        QTest::newRow("110 baud, 13 characters back to back") << 110 << 13 << 0 << 4;
+    }
+    void slowLink() {
+        QFETCH(int, baud);
+        QFETCH(int, lineChars);
+        QFETCH(int, gapMs);
+        QFETCH(int, lines);
+        setInstrument(3, 44, 0);
+        gCommSettings = QStringLiteral("%1,N,8,1").arg(baud);
+        frmComm &f = frmComm::get();
+        QVERIFY2(f.Comm1.PortOpen(), qPrintable(f.lastOpenError()));
+        const int period = f.DataComingTimer.interval();
+        f.DataComingTimer.setEnabled(false); // ticked below, so each is timed
+        const auto charTime = std::chrono::microseconds(10'000'000 / baud);
+
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            for (int k = 1; k <= lines; ++k) {
+                // A value that a cut would shorten first, then the line number.
+                QByteArray line = "1850.02," + QByteArray::number(k) + ",";
+                line += QByteArray(lineChars - line.size() - 2, '0') + "\r\n";
+                for (const char c : line) {
+                    pty->write(QByteArray(1, c));
+                    std::this_thread::sleep_for(charTime);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            }
+            written = true;
+        });
+        QStringList seen;
+        qint64 longest = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QElapsedTimer t;
+            t.start();
+            tick(f);
+            longest = qMax(longest, t.elapsed());
+            const QStringList v = values();
+            if (!v.at(1).isEmpty() && (seen.isEmpty() || seen.last() != v.join(',')))
+                seen << v.join(',');
+        });
+        // Ticks then land while lines are on their way.
+        QTimer::singleShot(300, &poll, [&] { poll.start(period); });
+        QTRY_VERIFY_WITH_TIMEOUT(written.load(), 60000);
+        writer.join();
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() &&
+                                     seen.last().section(',', 1, 1) == QString::number(lines),
+                                 3 * period);
+        poll.stop();
+        QStringList expected;
+        for (int k = 1; k <= lines; ++k)
+            expected << QStringLiteral("1850.02,%1,%2")
+                            .arg(k)
+                            .arg(QString(lineChars - 11 - QString::number(k).size(), '0'));
+        QCOMPARE(seen, expected);
+        QVERIFY2(longest < period, qPrintable(QString::number(longest)));
+    }
+
+    // The device goes away while polling (its writer closes, its node may go
+    // too) and comes back under the same path: the user is told once, the
+    // values keep their last value meanwhile, and polling picks the device
+    // up again without any help.
+    void deviceLostAndBack_data() {
+        QTest::addColumn<bool>("nodeGoes");
+        QTest::newRow("writer closed") << false;
+        QTest::newRow("device node removed") << true;
+    }
+    void deviceLostAndBack() {
+        QFETCH(bool, nodeGoes);
+        const QString link = env->path("ttyUSB0");
+        QVERIFY(pty->linkAs(link));
+        settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
         setInstrument(3);
         frmComm &f = frmComm::get();
         QVERIFY(pty->write("1,2,3\r\n"));
-        QTRY_COMPARE(f.Comm1.InBufferCount(), 7);
-        tick(f);
-        pty->closeSlave();
+        QTRY_VERIFY((tick(f), values() == QStringList{"1", "2", "3"}));
+
+        ScriptedResponder r;
+        r.expectMsgBox("Please check communication port!", dialogs::vbOK,
+                       QStringLiteral("qorRTStrDll"));
+        const QRegularExpression lost("^ovix: serial port: COM3 \\(" +
+                                      QRegularExpression::escape(link) + "\\) was lost: .+");
+        QTest::ignoreMessage(QtWarningMsg, lost);
+        QTest::failOnWarning(lost);
         pty->closeMaster();
+        pty->closeSlave();
+        if (nodeGoes) QVERIFY(QFile::remove(link));
+        QTRY_VERIFY((tick(f), !f.Comm1.PortOpen()));
+        QTRY_VERIFY(r.done()); // the box, once
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 5; ++i)
             tick(f);
         QVERIFY(t.elapsed() < 2000);
         QCOMPARE(values(), (QStringList{"1", "2", "3"}));
-        QVERIFY(frmComm::isLoaded());
-        frmComm::unloadIfLoaded();
-        QVERIFY(!frmComm::isLoaded());
+        QVERIFY(!f.Comm1.PortOpen());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is open again"));
+        QVERIFY(pty->reopen());
+        QTRY_VERIFY((tick(f), f.Comm1.PortOpen()));
+        QCOMPARE(f.Comm1.devicePath(), link);
+        QVERIFY(pty->write("4,5,6\r\n"));
+        QTRY_VERIFY((tick(f), values() == QStringList{"4", "5", "6"}));
+
+        // A second loss is a new failure: told again.
+        r.expectMsgBox("Please check communication port!");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
+        pty->closeMaster();
+        QTRY_VERIFY((tick(f), r.done()));
+        r.verifyDone();
     }
 
-    // The simulator's drilling model feeds the demo instrument's nine
-    // channels; then the simulator is stopped while polling goes on.
-    void simulatorStopped() {
+    // Nothing else is shown (the main window hides after OK when nothing is
+    // displayed): closing the box about the lost device leaves the host's
+    // event loop running.
+    void lostBoxKeepsTheHostLoop() {
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(f.Comm1.PortOpen());
+        QString said;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            tick(f);
+            if (!said.isEmpty()) return;
+            QMessageBox *box = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            said = box->text();
+            box->button(QMessageBox::Ok)->click();
+            // Still running a while later: the host ends its loop itself.
+            QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(42); });
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
+        QTimer::singleShot(0, this, [&] {
+            pty->closeMaster();
+            pty->closeSlave();
+            user.start(20);
+        });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 42);
+        QCOMPARE(said, QStringLiteral("Please check communication port!"));
+    }
+
+    // The simulator feeds the demo instrument's nine channels; it is stopped
+    // and started again on the same link while polling goes on.
+    void simulatorRestarted() {
         const QString link = env->path("ttySIM");
+        const auto startSim = [&](QProcess &sim) {
+            sim.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-sim"),
+                      {"--link", link, "--interval", "0.05"});
+            QVERIFY(sim.waitForStarted());
+            QTRY_VERIFY(QFileInfo(link).isSymLink());
+        };
         QProcess sim;
-        sim.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-sim"),
-                  {"--link", link, "--interval", "0.05"});
-        QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY(QFileInfo(link).isSymLink());
+        startSim(sim);
         settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
         setInstrument(9);
         frmComm &f = frmComm::get();
@@ -399,22 +586,31 @@ private slots:
         for (int i = 2; i < 9; ++i)
             QVERIFY2(ToSingle(got[i]) > 0, qPrintable(got.join(',')));
 
+        ScriptedResponder r;
+        r.expectMsgBox("Please check communication port!");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
         sim.terminate();
         QVERIFY(sim.waitForFinished());
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink()); // the simulator removed its link
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < 5; ++i)
-            tick(f);
-        QVERIFY(t.elapsed() < 2000);
-        QVERIFY(f.Comm1.PortOpen()); // no reopen, no close: it polls on
+        QTRY_VERIFY((tick(f), r.done()));
+        QVERIFY(!f.Comm1.PortOpen());
         // The values stay at the last line taken before the hang-up.
         const QStringList last = values();
         QVERIFY(!last.at(8).isEmpty());
         tick(f);
-        tick(f);
         QCOMPARE(values(), last);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is open again"));
+        QProcess again;
+        startSim(again);
+        QTRY_VERIFY((tick(f), f.Comm1.PortOpen()));
+        QTRY_VERIFY((tick(f), values().at(1) != last.at(1)));
+        again.terminate();
+        r.expectMsgBox("Please check communication port!");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
+        QVERIFY(again.waitForFinished());
+        QTRY_VERIFY((tick(f), r.done()));
     }
 
 private:

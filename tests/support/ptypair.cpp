@@ -2,7 +2,9 @@
 
 #include "profile/settings.h"
 
+#include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,18 +12,46 @@
 namespace ovixtest {
 
 PtyPair::PtyPair() {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) return;
-    termios tio{};
-    ::tcgetattr(m_slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(m_slave, TCSANOW, &tio);
-    m_path = QString::fromLocal8Bit(name);
+    open();
 }
 
 PtyPair::~PtyPair() {
     closeMaster();
     closeSlave();
+    if (!m_link.isEmpty()) QFile::remove(m_link);
+}
+
+bool PtyPair::open() {
+    m_path.clear();
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) return false;
+    termios tio{};
+    ::tcgetattr(m_slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_slave, TCSANOW, &tio);
+    m_path = QString::fromLocal8Bit(name);
+    return true;
+}
+
+bool PtyPair::linkAs(const QString &link) {
+    m_link = link;
+    return pointLink();
+}
+
+// Replaced in one step, so the link never names nothing while it changes.
+bool PtyPair::pointLink() {
+    const QByteArray link = QFile::encodeName(m_link);
+    const QByteArray next = link + ".next";
+    ::unlink(next.constData());
+    return ::symlink(QFile::encodeName(m_path).constData(), next.constData()) == 0 &&
+           std::rename(next.constData(), link.constData()) == 0;
+}
+
+bool PtyPair::reopen() {
+    closeMaster();
+    closeSlave();
+    if (!open()) return false;
+    return m_link.isEmpty() || pointLink();
 }
 
 bool PtyPair::write(const QByteArray &bytes) {

@@ -28,10 +28,21 @@ public:
     // Makes the device end COM1 for this user and the port acquisition opens.
     void mapAsCom1() const;
 
+    // A symbolic link that names the device end from now on, as a device
+    // node named after its adapter would.
+    bool linkAs(const QString &link);
+    QString linkPath() const { return m_link; }
+    // The device comes back: a new pair, under the same link.
+    bool reopen();
+
 private:
+    bool open();
+    bool pointLink();
+
     int m_master = -1;
     int m_slave = -1;
     QString m_path;
+    QString m_link;
 };
 
 // Makes device COM1 for this user (Ports) and the port acquisition opens
