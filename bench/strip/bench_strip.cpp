@@ -306,6 +306,14 @@ int main(int argc, char **argv) {
             painter.drawPolyline(l.points);
         }
     });
+    // Where the rest of the redraw goes: the same calls on a device that
+    // keeps the polylines and draws no pixels (decimation, layout, text shaping).
+    PolylineRecorder noPixels;
+    add("strip chart without pixels", [&](QImage &) {
+        noPixels.lines.clear();
+        QPainter painter(&noPixels);
+        chart.drawChart(painter, QRectF(0, 0, Width, Height));
+    });
     add("Qt Charts, all points", [&](QImage &image) { drawChartSide(chartsAll, image); });
     add("Qt Charts, decimated", [&](QImage &image) { drawChartSide(chartsDecimated, image); });
     if (gl) {
@@ -347,7 +355,10 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < sides.size(); ++i) {
         const double m = median(sides[i].ms);
         std::printf("  %-30s median %9.2f ms\n", sides[i].name, m);
-        const size_t k = i < 4 ? i : i - 2; // OpenGL variants compete with their raster twin
+        // The no-pixels line is for reading only; OpenGL variants compete
+        // with their raster twin.
+        if (i == 2) continue;
+        const size_t k = i < 2 ? i : i < 5 ? i - 1 : i - 3;
         if (best[k] == 0 || m < best[k]) best[k] = m;
     }
     const double strip = best[0], bare = best[1], all = best[2], dec = best[3];
