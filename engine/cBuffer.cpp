@@ -1,5 +1,7 @@
 #include "cBuffer.h"
 
+#include <algorithm>
+
 namespace {
 // Capacity at construction; the store grows only past this position.
 constexpr int32_t kInitialSize = 3600;
@@ -15,10 +17,6 @@ void cBuffer::SetSize(int32_t capacity) {
     mStore.assign(size_t(capacity) + 1, QString());
 }
 
-QString cBuffer::GetData() const {
-    return mStore.empty() ? QString() : mStore[0];
-}
-
 void cBuffer::AddData(const QString &value) {
     if (IsFull()) {
         RemoveOldest();
@@ -28,6 +26,25 @@ void cBuffer::AddData(const QString &value) {
         if (mIndex > kInitialSize) mStore.resize(size_t(mIndex) + 1);
     }
     mStore[size_t(mIndex)] = value;
+}
+
+void cBuffer::SetData(QStringView value) {
+    QString *slot = nullptr;
+    if (IsFull()) {
+        // The oldest value's storage moves to the newest place.
+        std::rotate(mStore.begin(), mStore.begin() + 1, mStore.begin() + mIndex + 1);
+        slot = &mStore[size_t(mIndex)];
+    } else {
+        ++mIndex;
+        if (mIndex > kInitialSize) mStore.resize(size_t(mIndex) + 1);
+        slot = &mStore[size_t(mIndex)];
+    }
+    if (slot->isDetached() && slot->capacity() >= value.size()) {
+        if (slot->size() != value.size()) slot->resize(value.size());
+        std::copy(value.begin(), value.end(), slot->data());
+    } else {
+        *slot = value.toString();
+    }
 }
 
 bool cBuffer::RemoveOldest() {

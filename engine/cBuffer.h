@@ -14,7 +14,13 @@ public:
     void SetSize(int32_t capacity);
     int32_t GetSize() const { return mSize; }
     void SetData(const QString &value) { AddData(value); }
-    QString GetData() const;
+    // The same, reusing the storage of the value it lets go.
+    void SetData(QStringView value);
+    QString GetData() const { return LatestData(); }
+    const QString &LatestData() const {
+        static const QString none;
+        return mStore.empty() ? none : mStore[0];
+    }
     std::vector<QString> GetAllData() const { return mStore; }
 
     // Exchanged as double, stored as single.
@@ -26,7 +32,7 @@ public:
     void setAllowedMax(double v) { mAllowedMax = static_cast<float>(v); }
     double AllowedMin() const { return mAllowedMin; }
     void setAllowedMin(double v) { mAllowedMin = static_cast<float>(v); }
-    QString DataName() const { return mDataName; }
+    const QString &DataName() const { return mDataName; }
     void setDataName(const QString &v) { mDataName = v; }
     QString DataUnit() const { return mDataUnit; }
     void setDataUnit(const QString &v) { mDataUnit = v; }

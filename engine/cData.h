@@ -39,7 +39,7 @@ public:
     HRESULT get_name(BSTR *result) override;
 
     // For the engine.
-    QString name() const { return mName; }
+    const QString &name() const { return mName; }
     void setName(const QString &v) { mName = v; }
     QString unit() const { return mUnit; }
     void setUnit(const QString &v) { mUnit = v; }
@@ -48,6 +48,11 @@ public:
     // Invalid = unset; otherwise a double or a QString as the engine stored it.
     QVariant value() const { return mValue.toQVariant(); }
     void setValue(const QVariant &v) { automation::fromQVariant(v, &mValue); }
+    void setValue(double v) {
+        if (mValue.vt != VT_R8) VariantClear(&mValue);
+        mValue.vt = VT_R8;
+        mValue.dblVal = v;
+    }
     ULONG refCount() const { return m_refs.load(); }
 
 private:

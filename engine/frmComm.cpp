@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 OVIX_FORM_IMPL(frmComm)
 
 using namespace mMonitor;
@@ -254,47 +258,103 @@ QString frmComm::ReadLine(serial::LineSource &port, QChar separator, LinePace *p
     return FilterLine(text, separator);
 }
 
-QString frmComm::FilterLine(const QString &raw, QChar separator) {
-    QString out;
-    out.reserve(raw.size());
-    for (const QChar c : raw) {
-        const char16_t u = c.unicode();
-        if (c == separator || (u >= 43 && u <= 58)) out += c;
+namespace {
+
+// Length of the run of kept characters at the start of a line.
+qsizetype KeptRun(const char16_t *from, qsizetype n, char16_t sep) {
+    qsizetype run = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time: the separator, or '+' through ':'.
+    const __m128i sepv = _mm_set1_epi16(short(sep));
+    const __m128i low = _mm_set1_epi16(43);
+    const __m128i span = _mm_set1_epi16(15);
+    for (; run + 8 <= n; run += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + run));
+        const __m128i inRange =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, low), span), _mm_setzero_si128());
+        const __m128i kept = _mm_or_si128(inRange, _mm_cmpeq_epi16(c, sepv));
+        if (_mm_movemask_epi8(kept) != 0xFFFF) break;
     }
+#endif
+    while (run < n && (from[run] == sep || char16_t(from[run] - 43) <= 15))
+        ++run;
+    return run;
+}
+
+} // namespace
+
+QString frmComm::FilterLine(const QString &raw, QChar separator) {
+    const char16_t sep = separator.unicode();
+    const char16_t *from = reinterpret_cast<const char16_t *>(raw.constData());
+    const qsizetype n = raw.size();
+    // Mostly only the line end goes: the run before the first dropped
+    // character is copied whole.
+    const qsizetype run = KeptRun(from, n, sep);
+    QString out(n, Qt::Uninitialized);
+    char16_t *to = std::copy(from, from + run, reinterpret_cast<char16_t *>(out.data()));
+    for (qsizetype i = run; i < n; ++i)
+        if (from[i] == sep || char16_t(from[i] - 43) <= 15) *to++ = from[i];
+    out.resize(to - reinterpret_cast<const char16_t *>(out.constData()));
     return out;
 }
 
 namespace {
 
-std::vector<QString> splitFields(const QString &text, QChar separator, bool hasSeparator) {
-    std::vector<QString> fields;
+// Fields as views into the text (element 0 empty), in one pass.
+void splitFields(QStringView text, QChar separator, bool hasSeparator,
+                 std::vector<QStringView> &fields) {
+    fields.clear();
     const qsizetype n = text.size();
-    if (n == 0) return fields;
+    if (n == 0) return;
     fields.emplace_back(); // element 0 stays empty
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    if (hasSeparator) {
         // The last character closes the last field and belongs to it, even
         // when it is the separator.
-        if (i == n - 1) {
-            fields.push_back(text.mid(start));
-        } else if (hasSeparator && text.at(i) == separator) {
-            fields.push_back(text.mid(start, i - start));
-            start = i + 1;
+        const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+        const char16_t sep = separator.unicode();
+        const qsizetype last = n - 1;
+        const auto cut = [&](qsizetype at) {
+            fields.push_back(text.sliced(start, at - start));
+            start = at + 1;
+        };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const __m128i sepv = _mm_set1_epi16(short(sep));
+        for (; i + 8 <= last; i += 8) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            // One bit per character.
+            unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(c, sepv))) & 0x5555u;
+            for (; hits; hits &= hits - 1)
+                cut(i + __builtin_ctz(hits) / 2);
         }
+#endif
+        for (; i < last; ++i)
+            if (data[i] == sep) cut(i);
     }
+    fields.push_back(text.sliced(start));
+}
+
+std::vector<QString> splitToStrings(const QString &text, QChar separator, bool hasSeparator) {
+    std::vector<QStringView> views;
+    splitFields(text, separator, hasSeparator, views);
+    std::vector<QString> fields;
+    fields.reserve(views.size());
+    for (const QStringView v : views)
+        fields.push_back(v.toString());
     return fields;
 }
 
 } // namespace
 
 std::vector<QString> frmComm::StringParse(const QString &text, QChar separator) {
-    return splitFields(text, separator, true);
+    return splitToStrings(text, separator, true);
 }
 
 std::vector<QString> frmComm::StringParse(const QString &text, const QString &separator) {
     // A separator that is not one character never matches.
-    return splitFields(text, separator.size() == 1 ? separator.at(0) : QChar(),
-                       separator.size() == 1);
+    return splitToStrings(text, separator.size() == 1 ? separator.at(0) : QChar(),
+                          separator.size() == 1);
 }
 
 QChar frmComm::SeparatorChar() {
@@ -305,7 +365,9 @@ QChar frmComm::SeparatorChar() {
 void frmComm::DistributeRecord(const QString &line) {
     const QChar sep = SeparatorChar();
     if (!gCurInstrument || gCurInstrument->UsedChannel() < 1) return;
-    const std::vector<QString> fields = StringParse(line, sep);
+    // Reused from line to line: the path runs at every tick.
+    static std::vector<QStringView> fields;
+    splitFields(line, sep, true, fields);
     const qsizetype count = fields.empty() ? 0 : static_cast<qsizetype>(fields.size()) - 1;
     if (count != gChannelCount || count == 0) return;
     for (qsizetype i = 1; i <= count; ++i) {

@@ -7,8 +7,10 @@
 
 #include <QLocale>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace mMonitor {
 
@@ -49,72 +51,247 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-} // namespace
+// The user's regional symbols for one pass over many values, fetched when
+// a value first needs them.
+class NumberSymbols {
+public:
+    // Whether a full stop after a digit keeps a text a number: it is the
+    // decimal separator or, where that differs, the thousands separator.
+    bool pointInNumber() {
+        fetchSeparators();
+        return m_pointInNumber;
+    }
+    const NumberSymbols &all() {
+        fetchSeparators();
+        if (!m_signs) {
+            const QLocale locale;
+            minus = locale.negativeSign();
+            plus = locale.positiveSign();
+            m_signs = true;
+        }
+        return *this;
+    }
 
-bool IsNumericText(const QString &s, double *value) {
+    QString decimal, group, minus, plus;
+
+private:
+    void fetchSeparators() {
+        if (m_separators) return;
+        const QLocale locale;
+        decimal = locale.decimalPoint();
+        group = locale.groupSeparator();
+        const QLatin1StringView point(".");
+        m_pointInNumber = decimal == point || (group == point && decimal != point);
+        m_separators = true;
+    }
+
+    bool m_separators = false;
+    bool m_signs = false;
+    bool m_pointInNumber = false;
+};
+
+// Canonical ASCII of a number; short ones stay on the stack.
+class NumberText {
+public:
+    void push(char c) {
+        if (m_size == kInline) m_long.assign(m_inline, m_inline + kInline);
+        if (m_size >= kInline)
+            m_long.push_back(c);
+        else
+            m_inline[m_size] = c;
+        ++m_size;
+    }
+    const char *begin() const { return m_size > kInline ? m_long.data() : m_inline; }
+    const char *end() const { return begin() + m_size; }
+    size_t size() const { return m_size; }
+
+    // As the C locale reads it: nothing is accepted that it would refuse.
+    bool toDouble(double *out) const {
+        double d = 0;
+        const auto [ptr, ec] = std::from_chars(begin(), end(), d);
+        // The rare texts (out of range, tiny) go the slow, reference way.
+        if (ec == std::errc() && ptr == end() && std::isnormal(d)) {
+            *out = d;
+            return true;
+        }
+        if (ec == std::errc() && ptr == end() && d == 0 && allZeroDigits()) {
+            *out = d;
+            return true;
+        }
+        bool ok = false;
+        d = QLocale::c().toDouble(QLatin1StringView(begin(), qsizetype(m_size)), &ok);
+        if (ok) *out = d;
+        return ok;
+    }
+
+private:
+    bool allZeroDigits() const {
+        for (const char *p = begin(); p != end(); ++p) {
+            if (*p == 'e') break;
+            if (*p >= '1' && *p <= '9') return false;
+        }
+        return true;
+    }
+
+    static constexpr size_t kInline = 48;
+    char m_inline[kInline];
+    size_t m_size = 0;
+    std::string m_long;
+};
+
+// The whole-text test: the canonical form of the number into text, false
+// when the text is not one. The exponent is reported for the range check.
+bool ScanNumericText(QStringView s, const NumberSymbols &sym, NumberText &text, bool *exponent) {
     // Blanks around, a sign, digits with the regional thousands separator
     // anywhere after the first digit, the regional decimal separator and an
     // exponent. Grouping is not checked for position, so a value written with
     // full stops still reads as a number where the full stop groups digits.
-    const QLocale locale;
-    const QString decimal = locale.decimalPoint();
-    const QString group = locale.groupSeparator();
-    const QString minus = locale.negativeSign();
-    const QString plus = locale.positiveSign();
-    const auto at = [&s](qsizetype i, const QString &token) {
-        return !token.isEmpty() && QStringView(s).mid(i).startsWith(token);
+    const auto at = [s](qsizetype i, const QString &token) {
+        return !token.isEmpty() && s.mid(i).startsWith(token);
     };
+    const bool groupDiffers = sym.group != sym.decimal;
 
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n && IsBlank(s[i]))
         ++i;
-    QString canonical;
-    if (at(i, minus) || s.mid(i, 1) == QLatin1String("-")) {
-        canonical += QLatin1Char('-');
-        i += at(i, minus) ? minus.size() : 1;
-    } else if (at(i, plus) || s.mid(i, 1) == QLatin1String("+")) {
-        i += at(i, plus) ? plus.size() : 1;
+    if (at(i, sym.minus)) {
+        text.push('-');
+        i += sym.minus.size();
+    } else if (i < n && s[i] == QLatin1Char('-')) {
+        text.push('-');
+        ++i;
+    } else if (at(i, sym.plus)) {
+        i += sym.plus.size();
+    } else if (i < n && s[i] == QLatin1Char('+')) {
+        ++i;
     }
     bool mantissaDigits = false;
     while (i < n) {
         if (IsDigit(s[i])) {
-            canonical += s[i++];
+            text.push(char(s[i++].unicode()));
             mantissaDigits = true;
-        } else if (mantissaDigits && at(i, group) && group != decimal) {
-            i += group.size();
+        } else if (mantissaDigits && groupDiffers && at(i, sym.group)) {
+            i += sym.group.size();
         } else {
             break;
         }
     }
-    if (at(i, decimal)) {
-        canonical += QLatin1Char('.');
-        i += decimal.size();
+    if (at(i, sym.decimal)) {
+        text.push('.');
+        i += sym.decimal.size();
         while (i < n && IsDigit(s[i])) {
-            canonical += s[i++];
+            text.push(char(s[i++].unicode()));
             mantissaDigits = true;
         }
     }
     if (!mantissaDigits) return false;
+    *exponent = false;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-        canonical += QLatin1Char('e');
+        *exponent = true;
+        text.push('e');
         ++i;
-        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) canonical += s[i++];
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            text.push(char(s[i++].unicode()));
         bool expDigits = false;
         while (i < n && IsDigit(s[i])) {
-            canonical += s[i++];
+            text.push(char(s[i++].unicode()));
             expDigits = true;
         }
         if (!expDigits) return false;
     }
     while (i < n && IsBlank(s[i]))
         ++i;
-    if (i != n) return false;
-    bool ok = false;
-    const double d = QLocale::c().toDouble(canonical, &ok);
-    if (!ok || !std::isfinite(d)) return false;
+    return i == n;
+}
+
+bool NumericText(QStringView s, const NumberSymbols &sym, double *value) {
+    NumberText text;
+    bool exponent = false;
+    if (!ScanNumericText(s, sym, text, &exponent)) return false;
+    double d = 0;
+    if (!text.toDouble(&d) || !std::isfinite(d)) return false;
     if (value) *value = d;
     return true;
+}
+
+// Whether the text is a number, without its value where that is safe: a
+// plain decimal of a few hundred digits is always in range.
+bool IsNumericFast(QStringView s, const NumberSymbols &sym) {
+    NumberText text;
+    bool exponent = false;
+    if (!ScanNumericText(s, sym, text, &exponent)) return false;
+    if (!exponent && text.size() < 300) return true;
+    double d = 0;
+    return text.toDouble(&d) && std::isfinite(d);
+}
+
+double LeadingNumberOf(QStringView s) {
+    // Optional sign, digits, at most one full stop; the first other character
+    // ends the number whatever the regional settings say.
+    NumberText number;
+    bool sign = false;
+    bool digits = false;
+    bool point = false;
+    for (const QChar c : s) {
+        if (IsBlank(c)) continue;
+        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && !sign && !digits && !point) {
+            sign = true;
+            if (c == QLatin1Char('-')) number.push('-'); // the C reading drops a plus
+        } else if (IsDigit(c)) {
+            digits = true;
+            number.push(char(c.unicode()));
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            number.push('.');
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0;
+    double d = 0;
+    return number.toDouble(&d) ? d : 0;
+}
+
+// The common instrument value, an optional minus, digits and at most one
+// full stop after them: whole and leading number are the same, and a short
+// one converts exactly (an exact integer divided by an exact power of ten
+// rounds once). False sends the text the general way.
+bool PlainDecimal(QStringView s, NumberSymbols &sym, double *value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qsizetype n = s.size();
+    if (n == 0 || n > 19) return false;
+    const QChar *c = s.data();
+    qsizetype i = c[0] == QLatin1Char('-') ? 1 : 0;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    for (; i < n; ++i) {
+        const unsigned d = unsigned(c[i].unicode()) - '0';
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if (c[i] == QLatin1Char('.') && decimals < 0 && digits > 0 && sym.pointInNumber()) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || mantissa > (uint64_t(1) << 53)) return false;
+    double v = double(mantissa);
+    if (decimals > 0) v /= kPow10[decimals];
+    *value = c[0] == QLatin1Char('-') ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool IsNumericText(const QString &s, double *value) {
+    NumberSymbols symbols;
+    return NumericText(s, symbols.all(), value);
 }
 
 bool IsDateTimeName(const QString &name) {
@@ -132,31 +309,7 @@ bool IsDateTimeName(const QString &name) {
 }
 
 double LeadingNumber(const QString &s) {
-    // Optional sign, digits, at most one full stop; the first other character
-    // ends the number whatever the regional settings say.
-    QString number;
-    bool sign = false;
-    bool digits = false;
-    bool point = false;
-    for (const QChar c : s) {
-        if (IsBlank(c)) continue;
-        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && !sign && !digits && !point) {
-            sign = true;
-            number.append(c);
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits = true;
-            number.append(c);
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-            number.append(c);
-        } else {
-            break;
-        }
-    }
-    if (!digits) return 0;
-    bool ok = false;
-    const double d = QLocale::c().toDouble(number, &ok);
-    return ok ? d : 0;
+    return LeadingNumberOf(s);
 }
 
 float ToSingle(const QString &s) {
@@ -252,15 +405,44 @@ int16_t FindDepthChannel() {
     return k != 0 ? k : FindChannel(QStringLiteral("MD"));
 }
 
+namespace {
+
+// Each host item's channel from the last refresh, used while the same
+// channel is still there under the item's name.
+struct ItemChannel {
+    int16_t index = 0;
+    const cBuffer *buffer = nullptr;
+};
+std::vector<ItemChannel> gItemChannels;
+
+int16_t ChannelOf(size_t item, const QString &name) {
+    if (gItemChannels.size() <= item) gItemChannels.resize(item + 1);
+    ItemChannel &cached = gItemChannels[item];
+    const int k = cached.index;
+    if (k > 0 && k <= gChannelCount && k < int(gChannelBuffers.size()) &&
+        gChannelBuffers[size_t(k)].get() == cached.buffer && cached.buffer->DataName() == name)
+        return cached.index;
+    cached.index = FindChannel(name);
+    cached.buffer = cached.index ? gChannelBuffers[size_t(cached.index)].get() : nullptr;
+    return cached.index;
+}
+
+} // namespace
+
 void RefreshRTData() {
+    NumberSymbols symbols; // at most once per refresh
     for (int i = 1; i <= gDataArrayUpbound && i < int(gRTData.size()); ++i) {
         cData *item = gRTData[i].get();
         if (!item) continue;
-        const int16_t k = FindChannel(item->name());
+        const int16_t k = ChannelOf(size_t(i), item->name());
         if (k == 0) continue;
-        const QString s = gChannelBuffers[k]->GetData();
-        if (IsNumericText(s))
-            item->setValue(LeadingNumber(s));
+        const QString &s = gChannelBuffers[k]->LatestData();
+        // A number gets its leading number, anything else the text.
+        double value = 0;
+        if (PlainDecimal(s, symbols, &value))
+            item->setValue(value);
+        else if (IsNumericFast(s, symbols.all()))
+            item->setValue(LeadingNumberOf(s));
         else
             item->setValue(s);
     }
@@ -277,6 +459,7 @@ void ResetSharedStateForTests() {
     gChannelBuffers.clear();
     gChannelCount = 0;
     gRTData.clear();
+    gItemChannels.clear();
     gDataArrayUpbound = 0;
     gDateTimeCount = 0;
     gDepthIndex = 0;

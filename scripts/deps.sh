@@ -5,13 +5,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev
-  qt6-charts-dev            # benchmark comparison only
+  qt6-charts-dev libqt6opengl6-dev   # chart benchmark's comparison only
   libsqlite3-dev sqlite3
   xvfb xauth x11-utils      # screenshots under a real X server
   poppler-utils             # pdftotext for printed output
   socat
   fonts-dejavu-core fonts-noto-cjk   # Latin/Cyrillic and Chinese captions
   clang libclang-rt-14-dev  # fuzz targets
+  ccache                    # build cache, used by the scripts when present
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,7 @@
 // moment of the poll cycle, until its value shows in the host item (what
 // GetRTData hands out), as a fraction of the poll period.
 //
-//   bench-serial-latency [SAMPLES, default 20] [INTERVAL seconds, default 1]
+//   bench-serial-latency [SAMPLES, default 500] [INTERVAL seconds, default 1]
 
 #include "../serialbench.h"
 #include "cData.h"
@@ -42,7 +42,7 @@ int main(int argc, char *argv[]) {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
-    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
     const int interval = argc > 2 ? std::max(0, atoi(argv[2])) : 1;
 
     int master = -1;
@@ -101,6 +101,7 @@ int main(int argc, char *argv[]) {
     std::printf("  mean   %8.1f ms = %.3f of the period\n", mean, mean / period);
     std::printf("  median %8.1f ms = %.3f of the period\n", median, median / period);
     std::printf("  min    %8.1f ms = %.3f of the period\n", ms.front(), ms.front() / period);
-    std::printf("  max    %8.1f ms = %.3f of the period\n", ms.back(), ms.back() / period);
-    return ms.back() <= period * 1.05 ? 0 : 2;
+    std::printf("  max    %8.1f ms = %.3f of the period (limit 1.0)\n", ms.back(),
+                ms.back() / period);
+    return ms.back() <= period ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 //   bench-serial-line [SECONDS per figure, default 2]
 
 #include "../serialbench.h"
+#include "cData.h"
 #include "frmComm.h"
 #include "mMonitor.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <random>
+#include <time.h>
 
 using namespace mMonitor;
 using serialbench::kChannels;
@@ -33,16 +35,25 @@ QList<QByteArray> makeLines(int count) {
     return lines;
 }
 
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Per second of this thread's processor time: the figure for one core, also
+// on a machine shared with other work.
 template <class F> double linesPerSecond(double seconds, F &&oneLine) {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadSeconds();
     long n = 0;
     const qint64 limit = static_cast<qint64>(seconds * 1e9);
     while (t.nsecsElapsed() < limit) {
         for (int k = 0; k < 256; ++k)
             oneLine(n++);
     }
-    return static_cast<double>(n) / (static_cast<double>(t.nsecsElapsed()) / 1e9);
+    return static_cast<double>(n) / (threadSeconds() - cpu0);
 }
 
 } // namespace
@@ -71,20 +82,24 @@ int main(int argc, char *argv[]) {
         frmComm::DistributeRecord(frmComm::ReadLine(port, sep));
         RefreshRTData();
     });
-    // Sanity: the last line went all the way to a host item.
-    const bool stored = gDataArrayUpbound == kChannels - 2 && gRTData[1] &&
-                        !gChannelBuffers[3]->GetData().isEmpty();
+    // Sanity: the last line went all the way to the host items, every value
+    // converted to a number.
+    bool stored = gDataArrayUpbound == kChannels - 2;
+    for (int i = 1; stored && i <= gDataArrayUpbound; ++i)
+        stored = gRTData[i] && gRTData[i]->value().typeId() == QMetaType::Double;
 
-    std::printf("serial line path, %d channels, %d-character lines\n", kChannels,
-                static_cast<int>(raw[0].size()));
-    std::printf("  filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line)\n", path,
-                1e6 / path);
+    std::printf("serial line path, %d channels, %d-character lines, per second of one core's "
+                "time\n",
+                kChannels, static_cast<int>(raw[0].size()));
+    std::printf("  filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line; goal >= "
+                "1,000,000 lines/s: %s)\n",
+                path, 1e6 / path, path >= 1e6 ? "met" : "NOT met");
     std::printf("  of which filter+split+distribute: %10.0f lines/s (%.2f us/line)\n", noRefresh,
                 1e6 / noRefresh);
     std::printf("  of which refresh (%d host items): %10.0f calls/s (%.2f us/call)\n",
                 kChannels - 2, refreshOnly, 1e6 / refreshOnly);
     std::printf("  read+filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line)\n", withRead,
                 1e6 / withRead);
-    std::printf("  values reached the host items: %s\n", stored ? "yes" : "NO");
+    std::printf("  every value reached its host item as a number: %s\n", stored ? "yes" : "NO");
     return stored ? 0 : 1;
 }

@@ -1,23 +1,36 @@
-// Full redraw of 25 tracks x 28,800 points at 1600 x 900 into an image: the
-// strip chart against Qt Charts drawing the same points as line series.
-// Prints both medians, their ratio and the memory the strip chart holds for
-// the points.
+// Full redraw of 25 tracks x 28,800 points at 1600 x 900 into an image, the
+// time graph's layout (tracks as columns under one time axis), against:
+//   - Qt Charts fed all the points,
+//   - Qt Charts fed the strip chart's own min/max-per-pixel decimation,
+//   - bare QPainter polylines of that decimation (the cost of the pixels).
+// Qt Charts is set up as a careful user would: the view shown off screen, a
+// 1 px cosmetic pen on every series, no antialiasing on either side, the same
+// plot area and columns, OpenGL series where the platform has OpenGL. Every
+// draw starts from a cleared image; the sides take turns, one draw each per
+// round, and each reports the median of its rounds.
 //
-//   bench_strip [--runs N] [--charts-runs N]
+//   bench_strip [--runs N (>= 5, default 7)] [--save DIR]
 
 #include "strip/stripchart.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineSeries>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QValueAxis>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,22 +49,152 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-template <class Draw> std::vector<double> timeRuns(int runs, Draw &&draw) {
-    QImage image(Width, Height, QImage::Format_RGB32);
-    draw(image); // first draw lays out and warms caches
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        draw(image);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return ms;
-}
-
 int argValue(const QStringList &args, const QString &name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
+}
+
+// One polyline as the strip chart hands it to the painter.
+struct Polyline {
+    QPen pen;
+    QRectF clip;
+    QPolygonF points;
+};
+
+// A paint device that keeps the polylines drawn on it and nothing else.
+class PolylineRecorder : public QPaintDevice {
+public:
+    std::vector<Polyline> lines;
+
+    QPaintEngine *paintEngine() const override { return m_engine.get(); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return Width;
+        case PdmHeight:
+            return Height;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(PolylineRecorder *device) : QPaintEngine(AllFeatures), m_device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &state) override {
+            if (state.state() & DirtyPen) m_pen = state.pen();
+        }
+        void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override {
+            if (mode != PolylineMode || count < 2) return;
+            m_device->lines.push_back({m_pen, painter()->clipBoundingRect(),
+                                       QPolygonF(QList<QPointF>(points, points + count))});
+        }
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawPoints(const QPoint *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &,
+                       Qt::ImageConversionFlags) override {}
+
+    private:
+        PolylineRecorder *m_device;
+        QPen m_pen;
+    };
+    std::unique_ptr<Engine> m_engine = std::make_unique<Engine>(this);
+};
+
+// A chart of the same columns and plot area in pixel units.
+struct ChartSide {
+    QChartView *view = nullptr;
+    QChart *chart = nullptr;
+    bool opengl = false;
+};
+
+ChartSide makeChart(const QRectF &plot, const std::vector<Polyline> &lines,
+                    const std::vector<QList<QPointF>> &series, bool opengl) {
+    ChartSide side;
+    side.opengl = opengl;
+    side.chart = new QChart;
+    side.chart->legend()->hide();
+    side.chart->setAnimationOptions(QChart::NoAnimation);
+    side.chart->setBackgroundRoundness(0);
+    side.chart->setDropShadowEnabled(false);
+    auto *axisX = new QValueAxis;
+    auto *axisY = new QValueAxis;
+    axisX->setRange(plot.left(), plot.right());
+    axisY->setRange(plot.top(), plot.bottom());
+    axisY->setReverse(true); // time runs down the columns
+    axisX->setTickCount(Tracks + 1);
+    axisY->setTickCount(11);
+    side.chart->addAxis(axisX, Qt::AlignTop);
+    side.chart->addAxis(axisY, Qt::AlignLeft);
+    for (size_t i = 0; i < series.size(); ++i) {
+        auto *s = new QLineSeries;
+        QPen pen(i < lines.size() ? lines[i].pen.color() : QColor(Qt::blue), 1);
+        pen.setCosmetic(true);
+        s->setPen(pen);
+        s->setUseOpenGL(opengl);
+        s->replace(series[i]);
+        side.chart->addSeries(s);
+        s->attachAxis(axisX);
+        s->attachAxis(axisY);
+    }
+    side.view = new QChartView(side.chart);
+    side.view->setAttribute(Qt::WA_DontShowOnScreen);
+    side.view->setRenderHint(QPainter::Antialiasing, false);
+    side.view->setFrameShape(QFrame::NoFrame);
+    side.view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side.view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side.view->resize(Width, Height);
+    side.view->show();
+    QApplication::processEvents();
+    side.chart->setPlotArea(plot);
+    QApplication::processEvents();
+    return side;
+}
+
+void drawChartSide(const ChartSide &side, QImage &image) {
+    if (side.opengl) {
+        // OpenGL series draw in their own surface; grabbing composes it.
+        const QImage shot = side.view->grab().toImage();
+        QPainter painter(&image);
+        painter.drawImage(0, 0, shot);
+        return;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    side.view->render(&painter, QRectF(0, 0, Width, Height), side.view->viewport()->rect());
+}
+
+bool openGLAvailable() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    return surface.isValid() && context.create() && context.makeCurrent(&surface);
 }
 
 } // namespace
@@ -60,10 +203,12 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = argValue(args, QStringLiteral("--runs"), 21);
-    const int chartsRuns = argValue(args, QStringLiteral("--charts-runs"), 7);
+    const int runs = std::max(5, argValue(args, QStringLiteral("--runs"), 7));
+    const qsizetype saveAt = args.indexOf(QStringLiteral("--save"));
+    const QString saveDir =
+        saveAt >= 0 && saveAt + 1 < args.size() ? args.at(saveAt + 1) : QString();
 
-    // The same random walks for both.
+    // The same random walks for every side.
     std::vector<std::vector<double>> values(Tracks, std::vector<double>(Points));
     QRandomGenerator rng(7);
     for (auto &track : values) {
@@ -98,50 +243,133 @@ int main(int argc, char **argv) {
             chart.AddPoint(int16_t(i), T0 + p * Second, values[size_t(i)][size_t(p)]);
     const double fillMs = double(fill.nsecsElapsed()) / 1e6;
 
-    const auto ours = timeRuns(runs, [&](QImage &image) {
+    // The strip chart's decimated polylines, exactly as it draws them.
+    PolylineRecorder recorder;
+    {
+        QPainter painter(&recorder);
+        chart.drawChart(painter, QRectF(0, 0, Width, Height));
+    }
+    const std::vector<Polyline> &lines = recorder.lines;
+    if (lines.size() != size_t(Tracks)) {
+        std::fprintf(stderr, "expected %d polylines from the strip chart, got %zu\n", Tracks,
+                     lines.size());
+        return 1;
+    }
+    QRectF plot;
+    size_t decimatedPoints = 0;
+    for (const Polyline &l : lines) {
+        plot = plot.united(l.clip);
+        decimatedPoints += size_t(l.points.size());
+    }
+
+    // Qt Charts in the same pixel frame: each track in its column, time down.
+    std::vector<QList<QPointF>> allPoints(Tracks), decimated(Tracks);
+    for (int i = 0; i < Tracks; ++i) {
+        const QRectF col = lines[size_t(i)].clip;
+        QList<QPointF> &pts = allPoints[size_t(i)];
+        pts.reserve(Points);
+        for (int p = 0; p < Points; ++p)
+            pts.append(QPointF(col.left() + values[size_t(i)][size_t(p)] / 1000.0 * col.width(),
+                               plot.top() + (p + 1) * plot.height() / Points));
+        decimated[size_t(i)] =
+            QList<QPointF>(lines[size_t(i)].points.begin(), lines[size_t(i)].points.end());
+    }
+    const bool gl = openGLAvailable();
+    const ChartSide chartsAll = makeChart(plot, lines, allPoints, false);
+    const ChartSide chartsDecimated = makeChart(plot, lines, decimated, false);
+    ChartSide chartsAllGL, chartsDecimatedGL;
+    if (gl) {
+        chartsAllGL = makeChart(plot, lines, allPoints, true);
+        chartsDecimatedGL = makeChart(plot, lines, decimated, true);
+    }
+
+    struct Side {
+        const char *name;
+        std::function<void(QImage &)> draw;
+        std::vector<double> ms;
+    };
+    std::vector<Side> sides;
+    const auto add = [&sides](const char *name, std::function<void(QImage &)> draw) {
+        sides.push_back(Side{name, std::move(draw), {}});
+    };
+    add("strip chart redraw", [&](QImage &image) {
         QPainter painter(&image);
         chart.drawChart(painter, QRectF(0, 0, Width, Height));
     });
-
-    // Qt Charts with the same points, one line series per track.
-    auto *qchart = new QChart;
-    qchart->legend()->hide();
-    qchart->setAnimationOptions(QChart::NoAnimation);
-    auto *axisX = new QValueAxis;
-    auto *axisY = new QValueAxis;
-    axisX->setRange(0, Points);
-    axisY->setRange(0, 1000);
-    qchart->addAxis(axisX, Qt::AlignBottom);
-    qchart->addAxis(axisY, Qt::AlignLeft);
-    for (int i = 0; i < Tracks; ++i) {
-        auto *series = new QLineSeries;
-        QList<QPointF> pts;
-        pts.reserve(Points);
-        for (int p = 0; p < Points; ++p)
-            pts.append(QPointF(p, values[size_t(i)][size_t(p)]));
-        series->replace(pts);
-        qchart->addSeries(series);
-        series->attachAxis(axisX);
-        series->attachAxis(axisY);
-    }
-    QChartView view(qchart);
-    view.setRenderHint(QPainter::Antialiasing, false);
-    view.resize(Width, Height);
-    qchart->resize(Width, Height);
-    const auto theirs = timeRuns(chartsRuns, [&](QImage &image) {
+    add("bare polylines", [&](QImage &image) {
+        image.fill(Qt::white);
         QPainter painter(&image);
-        view.render(&painter, QRectF(0, 0, Width, Height), QRect(0, 0, Width, Height));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const Polyline &l : lines) {
+            painter.setClipRect(l.clip);
+            painter.setPen(l.pen);
+            painter.drawPolyline(l.points);
+        }
     });
+    // Where the rest of the redraw goes: the same calls on a device that
+    // keeps the polylines and draws no pixels (decimation, layout, text shaping).
+    PolylineRecorder noPixels;
+    add("strip chart without pixels", [&](QImage &) {
+        noPixels.lines.clear();
+        QPainter painter(&noPixels);
+        chart.drawChart(painter, QRectF(0, 0, Width, Height));
+    });
+    add("Qt Charts, all points", [&](QImage &image) { drawChartSide(chartsAll, image); });
+    add("Qt Charts, decimated", [&](QImage &image) { drawChartSide(chartsDecimated, image); });
+    if (gl) {
+        add("Qt Charts OpenGL, all points",
+            [&](QImage &image) { drawChartSide(chartsAllGL, image); });
+        add("Qt Charts OpenGL, decimated",
+            [&](QImage &image) { drawChartSide(chartsDecimatedGL, image); });
+    }
 
-    const double a = median(ours);
-    const double b = median(theirs);
-    std::printf("points: %d tracks x %d = %d, image %d x %d\n", Tracks, Points, Tracks * Points,
-                Width, Height);
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (Side &s : sides) { // the first draw lays out and warms caches
+        image.fill(Qt::white);
+        s.draw(image);
+        if (!saveDir.isEmpty()) {
+            QDir().mkpath(saveDir);
+            image.save(saveDir + QLatin1Char('/') +
+                       QString::fromLatin1(s.name).replace(QRegularExpression("[^A-Za-z]+"), "-") +
+                       QStringLiteral(".png"));
+        }
+    }
+    for (int r = 0; r < runs; ++r) {
+        for (Side &s : sides) {
+            image.fill(Qt::white);
+            QElapsedTimer t;
+            t.start();
+            s.draw(image);
+            s.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+
+    std::printf("points: %d tracks x %d = %d, image %d x %d, %d rounds, platform %s, OpenGL %s\n",
+                Tracks, Points, Tracks * Points, Width, Height, runs,
+                qPrintable(QGuiApplication::platformName()),
+                gl ? "available (OpenGL series timed too)" : "not available on this platform");
+    std::printf("strip chart decimation: %zu points drawn in %zu polylines, plot %.0f x %.0f\n",
+                decimatedPoints, lines.size(), plot.width(), plot.height());
     std::printf("strip chart fill (AddPoint of all points): %.1f ms\n", fillMs);
-    std::printf("strip chart redraw median: %.2f ms (%d runs)\n", a, runs);
-    std::printf("Qt Charts redraw median:   %.2f ms (%d runs)\n", b, chartsRuns);
-    std::printf("ratio Qt Charts / strip chart: %.1fx (goal >= 20x)\n", a > 0 ? b / a : 0.0);
-    std::printf("strip chart point memory: %.2f MB (goal < 25 MB)\n",
-                double(chart.pointMemoryBytes()) / (1024.0 * 1024.0));
+    double best[4] = {};
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const double m = median(sides[i].ms);
+        std::printf("  %-30s median %9.2f ms\n", sides[i].name, m);
+        // The no-pixels line is for reading only; OpenGL variants compete
+        // with their raster twin.
+        if (i == 2) continue;
+        const size_t k = i < 2 ? i : i < 5 ? i - 1 : i - 3;
+        if (best[k] == 0 || m < best[k]) best[k] = m;
+    }
+    const double strip = best[0], bare = best[1], all = best[2], dec = best[3];
+    const auto verdict = [](bool ok) { return ok ? "met" : "NOT met"; };
+    std::printf("Qt Charts all points / strip chart: %6.1fx (goal >= 20x: %s)\n", all / strip,
+                verdict(all / strip >= 20));
+    std::printf("Qt Charts decimated / strip chart:  %6.2fx (goal >= 1.5x: %s)\n", dec / strip,
+                verdict(dec / strip >= 1.5));
+    std::printf("strip chart / bare polylines:       %6.2fx (goal <= 1.25x: %s)\n", strip / bare,
+                verdict(strip / bare <= 1.25));
+    const double mb = double(chart.pointMemoryBytes()) / (1024.0 * 1024.0);
+    std::printf("strip chart point memory: %.2f MB (goal < 25 MB: %s)\n", mb, verdict(mb < 25));
     return 0;
 }

@@ -3,6 +3,9 @@
 namespace forms {
 
 Timer::Timer(QObject *parent) : QObject(parent) {
+    // The toolkit's timer keeps its period to the millisecond; a coarse one
+    // may run 5% late, one poll period of lag on the acquisition.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Timer::fired);
 }
 

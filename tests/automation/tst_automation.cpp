@@ -2,8 +2,8 @@
 // vtable and by-name bindings of _iOvix and _cData, the standard error codes
 // and the unload query.
 //
-// The interfaces below are this host's own reading of the type library
-// table, so a slot out of order in the component shows here.
+// The interfaces are this host's own reading of the type library table
+// (hostinterfaces.h), so a slot out of order in the component shows here.
 
 #include "automation/comhost.h"
 #include "automation/comptr.h"
@@ -11,6 +11,7 @@
 #include "automation/registry.h"
 #include "automation/typeinfo.h"
 #include "automation/variant.h"
+#include "hostinterfaces.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
@@ -23,40 +24,6 @@
 
 using automation::BStr;
 using automation::Variant;
-
-// Declared outside an anonymous namespace: with internal linkage and no
-// derived class in this file, the compiler may assume no object of these
-// types exists and turn calls through them into traps.
-class HostData : public IDispatch {
-public:
-    virtual HRESULT put_value(VARIANT) = 0;
-    virtual HRESULT get_value(VARIANT *) = 0;
-    virtual HRESULT put_unit(BSTR) = 0;
-    virtual HRESULT get_unit(BSTR *) = 0;
-    virtual HRESULT put_UnitCF(float) = 0;
-    virtual HRESULT get_UnitCF(float *) = 0;
-    virtual HRESULT put_name(BSTR) = 0;
-    virtual HRESULT get_name(BSTR *) = 0;
-};
-
-class HostOvix : public IDispatch {
-public:
-    virtual HRESULT put_HelpFile(BSTR *) = 0;
-    virtual HRESULT put_ConfigFormHelpID(SHORT *) = 0;
-    virtual HRESULT put_OpenFormHelpID(SHORT *) = 0;
-    virtual HRESULT put_DisplayFormHelpID(SHORT *) = 0;
-    virtual HRESULT put_TimeGraphFormHelpID(SHORT *) = 0;
-    virtual HRESULT get_flgStart(VARIANT_BOOL *) = 0;
-    virtual HRESULT put_AppRequest(VARIANT_BOOL *) = 0;
-    virtual HRESULT get_Interval(SHORT *) = 0;
-    virtual HRESULT put_Interval(SHORT *) = 0;
-    virtual HRESULT get_DataArrayUpbound(SHORT *) = 0;
-    virtual HRESULT OvixConnection() = 0;
-    virtual HRESULT GetRTData(VARIANT *) = 0;
-    virtual HRESULT put_LangID(LONG *) = 0;
-    virtual HRESULT MakeConnection(int32_t *mtype) = 0;
-    virtual HRESULT Disconnect() = 0;
-};
 
 namespace {
 
@@ -112,6 +79,11 @@ Call byName(IDispatch *d, const QString &name, WORD flags, std::vector<Variant> 
         return c;
     }
     return invoke(d, id, flags, std::move(args));
+}
+
+// The same object as the C++ side declares it: the table comes first.
+IDispatch *asDispatch(HostData *item) {
+    return reinterpret_cast<IDispatch *>(item);
 }
 
 Variant v(const QVariant &q) {
@@ -314,7 +286,8 @@ void tst_Automation::unknownClassAndInterface() {
 
     QCOMPARE(m_getClassObject(clsid, IID_IClassFactory, &p), S_OK);
     auto factory = ComPtr<IClassFactory>::adopt(static_cast<IClassFactory *>(p));
-    QCOMPARE(factory->CreateInstance(m_ovix.get(), IID_IUnknown, &p), CLASS_E_NOAGGREGATION);
+    QCOMPARE(factory->CreateInstance(reinterpret_cast<IUnknown *>(m_ovix.get()), IID_IUnknown, &p),
+             CLASS_E_NOAGGREGATION);
     QCOMPARE(factory->CreateInstance(nullptr, unknown, &p), E_NOINTERFACE);
     QVERIFY(!p);
     QCOMPARE(CreateObjectByProgID(u"qorRTStrDll.Nothing", IID_IDispatch, &p), CO_E_CLASSSTRING);
@@ -495,16 +468,16 @@ void tst_Automation::cDataThroughBothBindings() {
     void *p = nullptr;
     QCOMPARE(CreateObjectByProgID(u"qorRTStrDll.cData", kIID_cData, &p), S_OK);
     auto item = ComPtr<HostData>::adopt(static_cast<HostData *>(p));
+    IDispatch *const disp = asDispatch(item.get());
     float cf = 1;
     QCOMPARE(item->get_UnitCF(&cf), S_OK);
     QCOMPARE(cf, 0.0f);
     BStr unit(QStringLiteral("ft"));
     QCOMPARE(item->put_unit(unit.get()), S_OK);
     QCOMPARE(item->put_UnitCF(0.3048f), S_OK);
-    QCOMPARE(byName(item.get(), "unit", DISPATCH_PROPERTYGET).result.toQVariant(), QVariant("ft"));
-    QCOMPARE(byName(item.get(), "UnitCF", DISPATCH_PROPERTYGET).result.fltVal, 0.3048f);
-    QCOMPARE(byName(item.get(), "name", DISPATCH_PROPERTYPUT, {v(QStringLiteral("Hookload"))}).hr,
-             S_OK);
+    QCOMPARE(byName(disp, "unit", DISPATCH_PROPERTYGET).result.toQVariant(), QVariant("ft"));
+    QCOMPARE(byName(disp, "UnitCF", DISPATCH_PROPERTYGET).result.fltVal, 0.3048f);
+    QCOMPARE(byName(disp, "name", DISPATCH_PROPERTYPUT, {v(QStringLiteral("Hookload"))}).hr, S_OK);
     BStr name;
     QCOMPARE(item->get_name(name.out()), S_OK);
     QCOMPARE(name.toString(), QStringLiteral("Hookload"));
@@ -521,10 +494,8 @@ void tst_Automation::cDataThroughBothBindings() {
     QCOMPARE(item->get_value(&got), S_OK);
     QCOMPARE(got.vt, VARTYPE(VT_R8));
     QCOMPARE(got.dblVal, 4.5);
-    QCOMPARE(byName(item.get(), "value", DISPATCH_PROPERTYPUT, {v(QStringLiteral("abc"))}).hr,
-             S_OK);
-    QCOMPARE(byName(item.get(), "value", DISPATCH_PROPERTYGET).result.toQVariant(),
-             QVariant("abc"));
+    QCOMPARE(byName(disp, "value", DISPATCH_PROPERTYPUT, {v(QStringLiteral("abc"))}).hr, S_OK);
+    QCOMPARE(byName(disp, "value", DISPATCH_PROPERTYGET).result.toQVariant(), QVariant("abc"));
 }
 
 void tst_Automation::intervalPutThenGet() {

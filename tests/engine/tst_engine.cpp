@@ -5,6 +5,7 @@
 #include "cData.h"
 #include "cInstrument.h"
 #include "forms/vb.h"
+#include "localescope.h"
 #include "mMonitor.h"
 #include "tempenv.h"
 
@@ -37,15 +38,6 @@ void feed(const QStringList &fields) {
         gChannelBuffers[i]->SetData(fields[i - 1]);
     RefreshRTData();
 }
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const QString &name) { QLocale::setDefault(QLocale(name)); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 } // namespace
 
