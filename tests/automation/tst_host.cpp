@@ -3,8 +3,11 @@
 #include "tempenv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 class tst_Host : public QObject {
@@ -13,6 +16,7 @@ class tst_Host : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_env.isValid()); }
     void registerConnectDisconnectUnregister();
+    void exportsOnlyMarkedEntryPoints();
 
 private:
     struct Run {
@@ -73,6 +77,45 @@ void tst_Host::registerConnectDisconnectUnregister() {
     QVERIFY(!QFile::exists(registry)); // nothing else was in it
     r = run(QStringLiteral("ovix-regsvr"), {});
     QCOMPARE(r.exitCode, 2);
+}
+
+// The shipped library offers what its sources mark for export (the four
+// server entry points among them) and nothing else: no test entry, no C++.
+void tst_Host::exportsOnlyMarkedEntryPoints() {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QStringLiteral(OVIX_COMPONENT)});
+    QVERIFY(nm.waitForFinished(60000));
+    QCOMPARE(nm.exitCode(), 0);
+    QSet<QString> exported;
+    for (const QString &line : QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n')) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() == 3) exported << f[2];
+    }
+
+    // Functions the component's sources mark for export, by the export macro
+    // or by the visibility attribute itself.
+    QSet<QString> marked;
+    const QRegularExpression mark(QStringLiteral(
+        R"(^\s*(?:OVIX_EXPORT|extern\s+"C"\s+__attribute__\(\(visibility\("default"\)\)\))\s+[\w\s\*&:<>]*?\b(\w+)\s*\()"));
+    for (const char *dir : {"engine", "setup", "display"}) {
+        QDirIterator it(QStringLiteral(OVIX_SOURCE_DIR "/") + QLatin1String(dir),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+                if (const auto m = mark.match(line); m.hasMatch()) marked << m.captured(1);
+        }
+    }
+
+    for (const char *entry :
+         {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"})
+        QVERIFY2(marked.contains(QLatin1String(entry)) && exported.contains(QLatin1String(entry)),
+                 entry);
+    for (const QString &name : exported)
+        QVERIFY2(!name.startsWith(QLatin1String("ovixTest")), qPrintable(name));
+    QCOMPARE(exported, marked);
 }
 
 QTEST_MAIN(tst_Host)
