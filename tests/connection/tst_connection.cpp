@@ -292,8 +292,12 @@ private slots:
         QVERIFY(frmComm::isLoaded() && frmComm::get().Comm1.PortOpen());
 
         QCOMPARE(gDataArrayUpbound, int16_t(2));
+        // Within two poll periods of the instrument's 1 s.
+        QElapsedTimer sinceDialog;
+        sinceDialog.start();
         feeder.start(100);
-        QTRY_COMPARE_WITH_TIMEOUT(hostValue(1), 1850.02, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(hostValue(1), 1850.02, 2000);
+        qInfo("first value after %lld ms", static_cast<long long>(sinceDialog.elapsed()));
         QCOMPARE(hostValue(2), 35.5);
         if (mode == DisplayMonitor) {
             QVERIFY(shownForm(QStringLiteral("frmDisplay")));
