@@ -96,16 +96,21 @@ void tst_Host::exportsOnlyMarkedEntryPoints() {
     // Functions the component's sources mark for export, by the export macro
     // or by the visibility attribute itself.
     QSet<QString> marked;
+    // The mark may stand on the line before the function's name; a #define
+    // of the macro is not a function.
     const QRegularExpression mark(QStringLiteral(
-        R"(^\s*(?:OVIX_EXPORT|extern\s+"C"\s+__attribute__\(\(visibility\("default"\)\)\))\s+[\w\s\*&:<>]*?\b(\w+)\s*\()"));
+        R"((?:^|\n)[ \t]*(?:OVIX_EXPORT|extern\s+"C"\s+__attribute__\(\(visibility\("default"\)\)\)))"
+        R"(\s+[\w\s\*&:<>]*?\b(\w+)\s*\()"));
+    const QRegularExpression comment(QStringLiteral(R"(//[^\n]*)"));
     for (const char *dir : {"engine", "setup", "display"}) {
         QDirIterator it(QStringLiteral(OVIX_SOURCE_DIR "/") + QLatin1String(dir),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
         while (it.hasNext()) {
             QFile file(it.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
-            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
-                if (const auto m = mark.match(line); m.hasMatch()) marked << m.captured(1);
+            const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+            for (auto m = mark.globalMatch(text); m.hasNext();)
+                marked << m.next().captured(1);
         }
     }
 
