@@ -6,6 +6,8 @@
 #include "automation/registry.h"
 #include "automation/variant.h"
 #include "cData.h"
+#include "forms/form.h"
+#include "forms/screen.h"
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "ovixServer.h"
@@ -73,6 +75,10 @@ HRESULT createData(REFIID riid, void **ppv) {
 }
 
 HRESULT createOvix(REFIID riid, void **ppv) {
+    // Starting the widget application without a display would abort the host.
+    if (QString why; !forms::canStartWidgets(&why))
+        return automation::ReportError(IID__iOvix, QStringLiteral("qorRTStrDll.iOvix"), why,
+                                       E_FAIL);
     automation::EnsureApplication();
     return iOvix::create()->QueryInterface(riid, ppv);
 }
@@ -184,8 +190,11 @@ OVIX_EXPORT HRESULT DllCanUnloadNow() {
     long engineOnly = 0;
     for (const auto &item : mMonitor::gRTData)
         if (item && item->refCount() == 1) ++engineOnly;
+    // A window of the component left open (a display after Disconnect, the
+    // port dialog) still runs the library's code.
     const bool busy = g_objects.load() - engineOnly > 0 || g_locks.load() > 0 ||
-                      g_connected.load() || g_dataFactory.held() || g_ovixFactory.held();
+                      g_connected.load() || g_dataFactory.held() || g_ovixFactory.held() ||
+                      forms::liveForms() > 0;
     return busy ? S_FALSE : S_OK;
 }
 

@@ -73,7 +73,7 @@ void frmComm::Form_Load() {
     if (!OpenSerialPort()) {
         dialogs::MsgBox(mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")),
                         dialogs::vbOKOnly, QStringLiteral("qorRTStrDll"));
-        ShowPortSetupModal();
+        if (!isUnloaded()) ShowPortSetupModal();
     }
     // The port dialog may have unloaded us (Disconnect from the host meanwhile).
     if (isUnloaded()) return;

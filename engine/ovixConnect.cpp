@@ -1,5 +1,6 @@
 #include "ovixConnect.h"
 
+#include "forms/form.h"
 #include "forms/vb.h"
 #include "frmComm.h"
 #include "frmOpen.h"
@@ -11,13 +12,20 @@ void ShowMainWindow() {
 }
 
 // The acquisition window is unloaded even when the main window's unload
-// fails; the first failure is what the host hears.
+// fails; the first failure is what the host hears. A box or dialog the user
+// has open goes first, as if cancelled: the handler waiting under it resumes
+// once the host's event is through and finds its window unloaded.
 void DisconnectWindows() {
     std::exception_ptr error;
     try {
-        frmOpen::unloadIfLoaded();
+        forms::CancelModals();
     } catch (...) {
         error = std::current_exception();
+    }
+    try {
+        frmOpen::unloadIfLoaded();
+    } catch (...) {
+        if (!error) error = std::current_exception();
     }
     try {
         frmComm::unloadIfLoaded();

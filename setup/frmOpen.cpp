@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 OVIX_FORM_IMPL(frmOpen)
@@ -397,11 +398,17 @@ void frmOpen::Form_Activate() {
     mnuDaily->setText(GetCaption(QStringLiteral("&Daily")));
     mnuHelp->setTitle(GetCaption(QStringLiteral("&Help")));
 
-    const QString name = gCurInstrument->InstrumentName();
-    for (int i = 0; i < cboInstrument->listCount(); ++i) {
-        if (cboInstrument->list(i) == name) {
-            cboInstrument->setListIndex(i);
-            break;
+    // The re-selection reloads the instrument and lets go of its buffers and
+    // host items. Not while OK builds them (its port dialog closing over the
+    // window), nor while a display window shows them: the user coming back
+    // here beside a running display must not stop it.
+    if (!mInOk && !windowDoors::DisplayShown()) {
+        const QString name = gCurInstrument->InstrumentName();
+        for (int i = 0; i < cboInstrument->listCount(); ++i) {
+            if (cboInstrument->list(i) == name) {
+                cboInstrument->setListIndex(i);
+                break;
+            }
         }
     }
     DataWrite();
@@ -645,6 +652,7 @@ void frmOpen::LoadPortSettings() {
 // Commands
 
 void frmOpen::cmdOk_Click() {
+    const QScopedValueRollback inOk(mInOk, true);
     DataRead();
     CreateChannelBuffers();
     BuildRTDataArray();
@@ -656,8 +664,11 @@ void frmOpen::cmdOk_Click() {
         mChannelsSaved = true;
     }
     // The first load opens the port and starts polling; later OKs keep both.
+    // The host may disconnect while its port dialog waits for the user.
     frmComm::get();
+    if (isUnloaded()) return;
     if (gDisplayMode == DisplayMonitor) windowDoors::ShowDisplay();
+    if (isUnloaded()) return;
     Hide();
 }
 
@@ -695,6 +706,7 @@ void frmOpen::mnuDelete_Click() {
 
 void frmOpen::deleteWithQuestion(const QString &question) {
     if (dialogs::MsgBox(GetCaption(question), dialogs::vbYesNoCancel) != dialogs::vbYes) return;
+    if (isUnloaded()) return;
     DeleteInstrument(cboInstrument->text());
     RefreshInstrumentList();
     frmInit();
@@ -720,7 +732,7 @@ void frmOpen::mnuSave_Click() {
 
 void frmOpen::mnuPrint_Click() {
     // A cancelled printer dialog cancels the print.
-    if (!dialogs::ShowPrinter()) return;
+    if (!dialogs::ShowPrinter() || isUnloaded()) return;
     PrintSpread(*sprChannelDef);
 }
 
@@ -737,6 +749,7 @@ void frmOpen::mnuModify_Click() {
     vb::DoEvents();
     gEditInstrument = true;
     vb::DoEvents();
+    if (isUnloaded()) return;
     windowDoors::ShowConfigModal();
     if (isUnloaded()) return;
     DataWrite();
@@ -759,7 +772,9 @@ void frmOpen::mnuSingle_Click() {
 void frmOpen::mnuMultiple_Click() {
     DataRead();
     cmdOk_Click();
+    if (isUnloaded()) return;
     vb::DoEvents();
+    if (isUnloaded()) return;
     windowDoors::StartPauseDisplayHidden();
     windowDoors::ShowTimeGraph();
 }

@@ -129,4 +129,5 @@ private:
     void deleteWithQuestion(const QString &question);
 
     bool mChannelsSaved = true;
+    bool mInOk = false;
 };

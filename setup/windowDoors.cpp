@@ -42,5 +42,9 @@ void StartPauseDisplayHidden() {
 void ShowTimeGraph() {
     frmTimeGraph::get().Show(forms::vbModeless);
 }
+bool DisplayShown() {
+    return (frmDisplay::isLoaded() && frmDisplay::get().isVisible()) ||
+           (frmTimeGraph::isLoaded() && frmTimeGraph::get().isVisible());
+}
 
 } // namespace windowDoors

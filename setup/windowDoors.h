@@ -19,5 +19,7 @@ void ShowDisplay();
 void StartPauseDisplayHidden();
 // Time graph (frmTimeGraph), modeless.
 void ShowTimeGraph();
+// True while the single-parameter window or the time graph is on screen.
+bool DisplayShown();
 
 } // namespace windowDoors

@@ -1,15 +1,20 @@
 #include "dialogs.h"
 
+#include "form.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace dialogs {
 
@@ -25,6 +30,18 @@ QWidget *dialogParent() {
     return QApplication::activeWindow();
 }
 
+// Boxes in their modal loop, innermost last.
+std::vector<QPointer<QDialog>> g_openBoxes;
+
+// Runs a box's modal loop where CancelOpenBoxes can reach it.
+int execBox(QDialog &box) {
+    g_openBoxes.emplace_back(&box);
+    forms::NestedLoop nested;
+    const int result = box.exec();
+    std::erase_if(g_openBoxes, [&](const QPointer<QDialog> &b) { return !b || b == &box; });
+    return result;
+}
+
 // Without a widget application (a console host, a test without a responder)
 // no box can show: say what would have been asked, and answer the default.
 bool canShowBoxes(const QString &what) {
@@ -37,6 +54,11 @@ bool canShowBoxes(const QString &what) {
 
 QString productName() {
     return QStringLiteral("qorRTStrDll");
+}
+
+void CancelOpenBoxes() {
+    for (const QPointer<QDialog> &box : std::vector(g_openBoxes))
+        if (box) box->reject();
 }
 
 void setResponder(Responder *r) {
@@ -75,7 +97,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec()) {
+    switch (execBox(box)) {
     case QMessageBox::Yes:
         return vbYes;
     case QMessageBox::No:
@@ -109,10 +131,12 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     if (g_responder)
         return g_responder->inputBox(prompt, titleOr(title), defaultText).value_or(QString());
     if (!canShowBoxes(prompt)) return QString();
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), titleOr(title), prompt,
-                                               QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    QInputDialog box(dialogParent());
+    box.setWindowTitle(titleOr(title));
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Normal);
+    box.setTextValue(defaultText);
+    return execBox(box) == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QPrinter &Printer() {
@@ -150,12 +174,15 @@ bool ShowPrinter() {
             printer.setOutputFormat(QPrinter::NativeFormat);
         }
         QPrintDialog dialog(&printer, dialogParent());
-        return dialog.exec() == QDialog::Accepted;
+        return execBox(dialog) == QDialog::Accepted;
     }
     const QString start =
         printer.outputFileName().isEmpty() ? defaultPdfFile() : printer.outputFileName();
-    QString file = QFileDialog::getSaveFileName(dialogParent(), QObject::tr("Print to PDF file"),
-                                                start, QObject::tr("PDF files (*.pdf)"));
+    QFileDialog dialog(dialogParent(), QObject::tr("Print to PDF file"), start,
+                       QObject::tr("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (execBox(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    QString file = dialog.selectedFiles().constFirst();
     if (file.isEmpty()) return false;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
     printer.setOutputFormat(QPrinter::PdfFormat);

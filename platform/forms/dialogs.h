@@ -42,6 +42,10 @@ QString defaultPdfFile();
 // Shows the printer dialog for Printer(); false when the user cancelled.
 bool ShowPrinter();
 
+// Rejects every box this service is showing, as the user's Cancel (or
+// Escape) would; each call then returns that answer.
+void CancelOpenBoxes();
+
 // What tests install instead of real dialogs.
 class Responder {
 public:

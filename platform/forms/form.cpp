@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace forms {
@@ -74,9 +75,22 @@ void setActive(Form *form) {
     if (form) form->runActivate();
 }
 
+int g_nestedLoops = 0;
+int g_liveForms = 0;
+// Windows unloaded inside a nested loop, deleted once the outermost returned.
+std::vector<QPointer<Form>> g_deleteAfterLoops;
+
+void deleteWhenSafe(Form *form) {
+    if (g_nestedLoops > 0)
+        g_deleteAfterLoops.emplace_back(form);
+    else
+        form->deleteLater();
+}
+
 } // namespace
 
 Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()) {
+    ++g_liveForms;
     // The host decides when the application ends, not the component's windows.
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -94,6 +108,7 @@ Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFl
 // A window destroyed while its modal loop runs (a parent going, the
 // application ending) must not leave Show blocked in that loop.
 Form::~Form() {
+    --g_liveForms;
     if (m_modalLoop) m_modalLoop->quit();
 }
 
@@ -109,13 +124,13 @@ void Form::runLoad() {
         if (m_modalLoop)
             m_modalLoop->quit();
         else
-            deleteLater();
+            deleteWhenSafe(this);
         throw;
     }
     m_loading = false;
     // Unloaded while its load waited in a nested loop: deleted only now that
     // the load is off the stack.
-    if (m_unloaded && !m_modalLoop) deleteLater();
+    if (m_unloaded && !m_modalLoop) deleteWhenSafe(this);
 }
 
 void Form::runActivate() {
@@ -160,7 +175,7 @@ void Form::Show(int mode) {
             form->m_modalLoop = nullptr;
             form->m_modal = false;
             form->setWindowModality(Qt::NonModal);
-            if (form->m_unloaded && !form->m_loading) form->deleteLater();
+            if (form->m_unloaded && !form->m_loading) deleteWhenSafe(form);
         }
     };
     std::optional<ModalScope> modal;
@@ -180,7 +195,10 @@ void Form::Show(int mode) {
         if (g_active == self || !g_active) g_active = previous;
         throw;
     }
-    if (isVisible() && !m_unloaded) loop.exec();
+    if (isVisible() && !m_unloaded) {
+        NestedLoop nested;
+        loop.exec();
+    }
     modal.reset();
 
     if (g_active == self || !g_active) {
@@ -251,7 +269,7 @@ void Form::runUnload() {
     if (m_modalLoop)
         m_modalLoop->quit();
     else if (!m_loading)
-        deleteLater();
+        deleteWhenSafe(this);
     if (error) std::rethrow_exception(error);
 }
 
@@ -320,6 +338,40 @@ void Unload(Form &form) {
 
 Form *activeForm() {
     return g_active;
+}
+
+NestedLoop::NestedLoop() {
+    ++g_nestedLoops;
+}
+
+NestedLoop::~NestedLoop() {
+    if (--g_nestedLoops > 0) return;
+    // Posted from the outermost handler's own level: the event loop deletes
+    // them once that handler has returned, not in a DoEvents inside it.
+    for (const QPointer<Form> &form : std::exchange(g_deleteAfterLoops, {}))
+        if (form) form->deleteLater();
+}
+
+void CancelModals() {
+    dialogs::CancelOpenBoxes();
+    std::exception_ptr error;
+    // Unloading one may end the loop of another: take them from the top.
+    while (true) {
+        std::erase_if(g_modalStack, [](const QPointer<Form> &f) { return !f || f->isUnloaded(); });
+        if (g_modalStack.empty()) break;
+        Form *top = g_modalStack.back();
+        try {
+            top->runUnload();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+        std::erase(g_modalStack, top);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+int liveForms() {
+    return g_liveForms;
 }
 
 int twips(int twipsValue) {

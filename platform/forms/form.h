@@ -104,6 +104,27 @@ QUrl helpUrl(const Form &form);
 
 // Unloads a window (runs Form_Unload; errors propagate to the caller).
 void Unload(Form &form);
+
+// Held while the component runs a nested event loop (a modal window, a box,
+// DoEvents). The handler that started the loop is suspended below it with its
+// window, so a window unloaded meanwhile is deleted only once the outermost
+// loop has returned and that handler is through.
+class NestedLoop {
+public:
+    NestedLoop();
+    ~NestedLoop();
+    NestedLoop(const NestedLoop &) = delete;
+    NestedLoop &operator=(const NestedLoop &) = delete;
+};
+
+// Ends every modal box and window of the component as if the user cancelled
+// it: the boxes of the dialog service are rejected, modal windows unloaded
+// (innermost first). Their loops return once the caller's event is through.
+// The first error of a Form_Unload reaches the caller after all are done.
+void CancelModals();
+
+// Windows of the component that exist: loaded, or unloaded and not yet deleted.
+int liveForms();
 // The component's active window, or nullptr.
 Form *activeForm();
 

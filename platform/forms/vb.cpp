@@ -1,5 +1,7 @@
 #include "vb.h"
 
+#include "form.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <cmath>
@@ -242,6 +244,7 @@ double Now() {
 }
 
 void DoEvents() {
+    forms::NestedLoop nested;
     QCoreApplication::processEvents();
 }
 

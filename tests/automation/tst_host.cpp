@@ -3,9 +3,11 @@
 #include "tempenv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 class tst_Host : public QObject {
@@ -19,6 +21,7 @@ private slots:
     void toolsExplainThemselves_data();
     void toolsExplainThemselves();
     void listPrintsTheTypeLibrary();
+    void exportsOnlyMarkedEntryPoints();
 
 private:
     struct Run {
@@ -185,6 +188,48 @@ void tst_Host::listPrintsTheTypeLibrary() {
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^  0x6[08]03"))).size(), 15 + 8);
     QVERIFY(r.out.contains(QStringLiteral("class iOvix ")));
     QVERIFY(r.out.contains(QStringLiteral("default _cData")));
+// The shipped library offers what its sources mark for export (the four
+// server entry points among them) and nothing else: no test entry, no C++.
+void tst_Host::exportsOnlyMarkedEntryPoints() {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QStringLiteral(OVIX_COMPONENT)});
+    QVERIFY(nm.waitForFinished(60000));
+    QCOMPARE(nm.exitCode(), 0);
+    QSet<QString> exported;
+    for (const QString &line : QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n')) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        if (f.size() == 3) exported << f[2];
+    }
+
+    // Functions the component's sources mark for export, by the export macro
+    // or by the visibility attribute itself.
+    QSet<QString> marked;
+    // The mark may stand on the line before the function's name; a #define
+    // of the macro is not a function.
+    const QRegularExpression mark(QStringLiteral(
+        R"((?:^|\n)[ \t]*(?:OVIX_EXPORT|extern\s+"C"\s+__attribute__\(\(visibility\("default"\)\)\)))"
+        R"(\s+[\w\s\*&:<>]*?\b(\w+)\s*\()"));
+    const QRegularExpression comment(QStringLiteral(R"(//[^\n]*)"));
+    for (const char *dir : {"engine", "setup", "display"}) {
+        QDirIterator it(QStringLiteral(OVIX_SOURCE_DIR "/") + QLatin1String(dir),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+            for (auto m = mark.globalMatch(text); m.hasNext();)
+                marked << m.next().captured(1);
+        }
+    }
+
+    for (const char *entry :
+         {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"})
+        QVERIFY2(marked.contains(QLatin1String(entry)) && exported.contains(QLatin1String(entry)),
+                 entry);
+    for (const QString &name : exported)
+        QVERIFY2(!name.startsWith(QLatin1String("ovixTest")), qPrintable(name));
+    QCOMPARE(exported, marked);
 }
 
 QTEST_MAIN(tst_Host)

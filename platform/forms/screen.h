@@ -1,0 +1,16 @@
+#pragma once
+// Whether this process can start the widget application the windows need.
+// QApplication ends the process when its platform finds no display, so the
+// component asks first and tells its host why instead.
+
+#include <QString>
+
+namespace forms {
+
+// True when a widget application runs or can start: the platform it would
+// use (QT_QPA_PLATFORM, else X11, or Wayland in a Wayland session) has a
+// display server that answers. Otherwise false, with the reason in why.
+// A display on another host is taken as reachable.
+bool canStartWidgets(QString *why = nullptr);
+
+} // namespace forms
