@@ -188,6 +188,8 @@ void tst_Host::listPrintsTheTypeLibrary() {
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^  0x6[08]03"))).size(), 15 + 8);
     QVERIFY(r.out.contains(QStringLiteral("class iOvix ")));
     QVERIFY(r.out.contains(QStringLiteral("default _cData")));
+}
+
 // The shipped library offers what its sources mark for export (the four
 // server entry points among them) and nothing else: no test entry, no C++.
 void tst_Host::exportsOnlyMarkedEntryPoints() {
