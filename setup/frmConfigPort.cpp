@@ -108,7 +108,7 @@ void frmConfig::ReadPortSetup() {
     gPort.Parity = portLists::ReadParity(*cmbParity);
     gPort.DataBit = portLists::ReadDataBit(*cmbDataBit);
     gPort.StopBit = portLists::ReadStopBit(*cmbStopBit);
-    gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator);
+    gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator, gPort.DataSeperator);
     gCommSettings = portLists::CommSettingsText(gPort);
 }
 

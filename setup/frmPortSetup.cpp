@@ -114,7 +114,9 @@ void frmPortSetup::cmdOk_Click() {
     trap.run([&] { gPort.Parity = portLists::ReadParity(*cmbParity); });
     trap.run([&] { gPort.DataBit = portLists::ReadDataBit(*cmbDataBit); });
     trap.run([&] { gPort.StopBit = portLists::ReadStopBit(*cmbStopBit); });
-    trap.run([&] { gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator); });
+    trap.run([&] {
+        gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator, gPort.DataSeperator);
+    });
     const QString chosen = portLists::CommSettingsText(gPort);
     gCommSettings = chosen;
 

@@ -182,7 +182,10 @@ QString ReadStopBit(const forms::ComboBox &list) {
     return list.text().trimmed();
 }
 
-int16_t ReadDataSeperator(const forms::ComboBox &list) {
+int16_t ReadDataSeperator(const forms::ComboBox &list, int16_t unselected) {
+    // A stored tab has no item, so the list opens without a selection; reading
+    // that back as a comma would split the instrument's lines wrongly.
+    if (list.listIndex() < 0) return unselected == 9 ? unselected : int16_t(44);
     const QString t = list.text().trimmed();
     if (t == QLatin1String("{space}")) return 32;
     if (t == QLatin1String("{tab}")) return 9;

@@ -56,12 +56,13 @@ void SelectDataSeperator(forms::ComboBox &list, int16_t code);
 void SelectIndex(forms::ComboBox &list, int index);
 
 // Reading the lists back (an empty selection reads as the table says).
-OneChar ReadCommPort(const forms::ComboBox &list);      // last character: "Com3" -> "3"
-QString ReadBaudRate(const forms::ComboBox &list);      // trimmed text
-OneChar ReadParity(const forms::ComboBox &list);        // letter by list place
-OneChar ReadDataBit(const forms::ComboBox &list);       // first character
-QString ReadStopBit(const forms::ComboBox &list);       // whole trimmed text
-int16_t ReadDataSeperator(const forms::ComboBox &list); // 32, 9 or 44
+OneChar ReadCommPort(const forms::ComboBox &list); // last character: "Com3" -> "3"
+QString ReadBaudRate(const forms::ComboBox &list); // trimmed text
+OneChar ReadParity(const forms::ComboBox &list);   // letter by list place
+OneChar ReadDataBit(const forms::ComboBox &list);  // first character
+QString ReadStopBit(const forms::ComboBox &list);  // whole trimmed text
+// 32, 9 or 44; a list left without a selection keeps a tab it opened with.
+int16_t ReadDataSeperator(const forms::ComboBox &list, int16_t unselected);
 
 // The settings text of a PortSetting: "BaudRate,Parity,DataBit,StopBit".
 QString CommSettingsText(const PortSetting &port);

@@ -985,9 +985,9 @@ private slots:
         QTest::addRow("port 7 refused") << "7" << 59 << "Com1"
                                         << ","
                                         << "1" << 44;
-        QTest::addRow("tab separator") << "2" << 9 << "Com2"
-                                       << ""
-                                       << "2" << 44;
+        QTest::addRow("tab separator kept") << "2" << 9 << "Com2"
+                                            << ""
+                                            << "2" << 9;
     }
     void portTabShowsAndSaves() {
         QFETCH(QString, serialPort);

@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("blank port and tab kept")
             << " " << 9 << QList<int>{-2, -2, 4, -2, -2, -2} << " "
             << "9600,S,8,1"
-            << "1" << 44;
+            << "1" << 9;
     }
     void okReadsLists() {
         QFETCH(QString, startPort);
