@@ -273,6 +273,21 @@ private slots:
         connect(DisplayMonitor);
     }
 
+    // The host's timer fires while the main window's load yields inside
+    // MakeConnection: the window goes, nothing crashes, and the next
+    // connection loads it afresh.
+    void disconnectInsideMakeConnection() {
+        HRESULT inside = E_FAIL;
+        QTimer::singleShot(0, [&] { inside = ovix->Disconnect(); });
+        auto mode = qorRTStrDll::DisplayMonitor;
+        QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+        QCOMPARE(inside, S_OK);
+        QVERIFY(!frmOpen::isLoaded());
+        QVERIFY(!shownForm(QStringLiteral("frmOpen")));
+        QTRY_COMPARE(forms::liveForms(), 0);
+        connect(DisplayMonitor);
+    }
+
     // On a first start OK builds the channels, then the acquisition asks
     // for the port. Once the user chose it, the values OK set up reach the
     // host and the display.
