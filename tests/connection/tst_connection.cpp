@@ -236,6 +236,7 @@ private slots:
         if (!portDigit) forgetPortDigit();
         connect(DisplayMonitor);
         frmOpen &main = frmOpen::get();
+        const QPointer<frmOpen> oldMain(&main);
 
         QList<HostTimer::Step> steps;
         for (const QString &when : userSteps)
@@ -266,10 +267,9 @@ private slots:
         auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Instruments"));
         QCOMPARE(rs->field(QStringLiteral("n")).toInt(), 2);
 
-        // The host goes on: its loop runs, the windows go, a new connection
-        // shows the main window again.
-        QTest::qWait(50);
-        QTRY_VERIFY(!frmOpen::isLoaded());
+        // The host goes on: its loop deletes the window, a new connection
+        // shows a new one.
+        QTRY_VERIFY(!oldMain);
         connect(DisplayMonitor);
     }
 
