@@ -236,6 +236,7 @@ private slots:
         if (!portDigit) forgetPortDigit();
         connect(DisplayMonitor);
         frmOpen &main = frmOpen::get();
+        const QPointer<frmOpen> oldMain(&main);
 
         QList<HostTimer::Step> steps;
         for (const QString &when : userSteps)
@@ -266,10 +267,24 @@ private slots:
         auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Instruments"));
         QCOMPARE(rs->field(QStringLiteral("n")).toInt(), 2);
 
-        // The host goes on: its loop runs, the windows go, a new connection
-        // shows the main window again.
-        QTest::qWait(50);
-        QTRY_VERIFY(!frmOpen::isLoaded());
+        // The host goes on: its loop deletes the window, a new connection
+        // shows a new one.
+        QTRY_VERIFY(!oldMain);
+        connect(DisplayMonitor);
+    }
+
+    // The host's timer fires while the main window's load yields inside
+    // MakeConnection: the window goes, nothing crashes, and the next
+    // connection loads it afresh.
+    void disconnectInsideMakeConnection() {
+        HRESULT inside = E_FAIL;
+        QTimer::singleShot(0, [&] { inside = ovix->Disconnect(); });
+        auto mode = qorRTStrDll::DisplayMonitor;
+        QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+        QCOMPARE(inside, S_OK);
+        QVERIFY(!frmOpen::isLoaded());
+        QVERIFY(!shownForm(QStringLiteral("frmOpen")));
+        QTRY_COMPARE(forms::liveForms(), 0);
         connect(DisplayMonitor);
     }
 
