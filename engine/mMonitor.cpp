@@ -105,11 +105,12 @@ public:
     const char *end() const { return begin() + m_size; }
     size_t size() const { return m_size; }
 
-    // As the C locale reads it: nothing is accepted that it would refuse.
+    // As the C locale reads it, bit for bit.
     bool toDouble(double *out) const {
         double d = 0;
         const auto [ptr, ec] = std::from_chars(begin(), end(), d);
-        // The rare texts (out of range, tiny) go the slow, reference way.
+        // Rare texts (out of range, subnormal, zero from non-zero digits)
+        // take the C locale's own, slower reading.
         if (ec == std::errc() && ptr == end() && std::isnormal(d)) {
             *out = d;
             return true;

@@ -27,6 +27,9 @@ using serialbench::kChannels;
 
 namespace {
 
+// How often the value is looked at: a sample reads up to this much late.
+constexpr int kProbeMs = 1;
+
 QByteArray lineWith(int marker) {
     QByteArray l = "12/17/26,03:32:59";
     for (int i = 3; i <= kChannels; ++i)
@@ -81,7 +84,7 @@ int main(int argc, char *argv[]) {
             else if (clock.elapsed() > 5 * period)
                 seen.exit(1);
         });
-        probe.start(1);
+        probe.start(kProbeMs);
         if (seen.exec() != 0) {
             std::fprintf(stderr, "sample %d never arrived\n", k);
             return 1;
@@ -101,7 +104,11 @@ int main(int argc, char *argv[]) {
     std::printf("  mean   %8.1f ms = %.3f of the period\n", mean, mean / period);
     std::printf("  median %8.1f ms = %.3f of the period\n", median, median / period);
     std::printf("  min    %8.1f ms = %.3f of the period\n", ms.front(), ms.front() / period);
-    std::printf("  max    %8.1f ms = %.3f of the period (limit 1.0)\n", ms.back(),
-                ms.back() / period);
-    return ms.back() <= period ? 0 : 2;
+    // A line landing just after a tick's read waits one whole period by the
+    // poll rule; only the probe's own step is allowed on top.
+    const bool met = ms.back() <= period + kProbeMs;
+    std::printf("  max    %8.1f ms = %.4f of the period (limit 1.0 period + %d ms probe step: "
+                "%s)\n",
+                ms.back(), ms.back() / period, kProbeMs, met ? "met" : "NOT met");
+    return met ? 0 : 2;
 }

@@ -1,11 +1,13 @@
-// The number rules of the host items (whole-text test, leading number, and
-// what a refresh hands out) against a plain reading of them that converts
-// through the C locale, over edge cases and random texts, under regional
-// settings with and without a decimal comma.
+// The line path against plain readings of its rules: the number rules of the
+// host items (whole-text test, leading number, what a refresh hands out),
+// converting through the C locale, under regional settings with and without
+// a decimal comma; and the filter and field split of a data line. Edge cases
+// and random texts.
 
 #include "cBuffer.h"
 #include "cData.h"
 #include "cInstrument.h"
+#include "frmComm.h"
 #include "localescope.h"
 #include "mMonitor.h"
 
@@ -86,6 +88,32 @@ bool IsNumericText(const QString &s, double *value) {
     if (!ok || !std::isfinite(d)) return false;
     if (value) *value = d;
     return true;
+}
+
+QString FilterLine(const QString &raw, QChar separator) {
+    QString out;
+    for (const QChar c : raw) {
+        const char16_t u = c.unicode();
+        if (c == separator || (u >= 43 && u <= 58)) out += c;
+    }
+    return out;
+}
+
+std::vector<QString> StringParse(const QString &text, QChar separator) {
+    std::vector<QString> fields;
+    const qsizetype n = text.size();
+    if (n == 0) return fields;
+    fields.emplace_back();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == n - 1) {
+            fields.push_back(text.mid(start));
+        } else if (text.at(i) == separator) {
+            fields.push_back(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
 }
 
 double LeadingNumber(const QString &s) {
@@ -245,7 +273,7 @@ QString randomText(QRandomGenerator &rng) {
 
 } // namespace
 
-class tst_Numbers : public QObject {
+class tst_LinePath : public QObject {
     Q_OBJECT
 
 private slots:
@@ -262,6 +290,34 @@ private slots:
         QCOMPARE(gDataArrayUpbound, int16_t(1));
     }
     void cleanupTestCase() { ResetSharedStateForTests(); }
+
+    // Lines long enough to cross several eight-character blocks, with
+    // separators, dropped characters and the line end anywhere.
+    void filterAndSplit_data() {
+        QTest::addColumn<int>("separator");
+        QTest::newRow("comma") << 44;
+        QTest::newRow("space") << 32;
+        QTest::newRow("tab") << 9;
+        QTest::newRow("full stop, itself kept anyway") << 46;
+        QTest::newRow("NUL") << 0;
+    }
+    void filterAndSplit() {
+        QFETCH(int, separator);
+        const QChar sep = QChar(char16_t(separator));
+        static const QString alphabet = QStringLiteral("0123456789.-+:/,, \t\tab\r\n") + QChar(0) +
+                                        QChar(0xA0) + QChar(0x2C) + QChar(0x202C);
+        QRandomGenerator rng(uint(separator) + 17);
+        for (int k = 0; k < 20000; ++k) {
+            QString raw;
+            const int length = rng.bounded(0, 80);
+            for (int i = 0; i < length; ++i)
+                raw += rng.bounded(4) == 0 ? sep : alphabet.at(rng.bounded(alphabet.size()));
+            const QString line = frmComm::FilterLine(raw, sep);
+            QCOMPARE(line, reference::FilterLine(raw, sep));
+            QCOMPARE(frmComm::StringParse(raw, sep), reference::StringParse(raw, sep));
+            QCOMPARE(frmComm::StringParse(line, sep), reference::StringParse(line, sep));
+        }
+    }
 
     void sameAsReference_data() {
         QTest::addColumn<QString>("locale");
@@ -307,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Numbers)
-#include "tst_numbers.moc"
+QTEST_MAIN(tst_LinePath)
+#include "tst_linepath.moc"
