@@ -226,7 +226,9 @@ private slots:
         single->findChild<QPushButton *>(QStringLiteral("cmdStartPause"))->click();
         auto *singleDepth = single->findChild<QLCDNumber *>(QStringLiteral("numDepth"));
         QVERIFY(singleDepth);
-        QTRY_VERIFY_WITH_TIMEOUT(singleDepth->value() >= 1850, 4 * kPollMs);
+        // Start empties the receive buffer, so the first whole line may be a
+        // period away; a sanitizer build on a busy machine needs more.
+        QTRY_VERIFY_WITH_TIMEOUT(singleDepth->value() >= 1850, 10 * kPollMs);
 
         // Back to the main window, then Multiple Tracking.
         single->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
@@ -238,7 +240,7 @@ private slots:
         QVERIFY(graph && graph->isVisible());
         auto *graphDepth = graph->findChild<QLCDNumber *>(QStringLiteral("numDepth"));
         QVERIFY(graphDepth);
-        QTRY_VERIFY_WITH_TIMEOUT(graphDepth->value() >= 1850, 4 * kPollMs);
+        QTRY_VERIFY_WITH_TIMEOUT(graphDepth->value() >= 1850, 10 * kPollMs);
 
         graph->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
         QCOMPARE(ovix->Disconnect(), S_OK);
