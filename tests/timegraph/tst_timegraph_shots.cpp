@@ -32,14 +32,7 @@ private slots:
         QVERIFY(tgtest::makeDemoInstall(*env));
     }
 
-    void shot_data() {
-        QTest::addColumn<int>("lang");
-        QTest::addColumn<QString>("suffix");
-        QTest::addRow("English") << 0 << QStringLiteral("en");
-        QTest::addRow("Chinese") << 1 << QStringLiteral("zh");
-        QTest::addRow("Russian") << 2 << QStringLiteral("ru");
-        QTest::addRow("Spanish") << 3 << QStringLiteral("es");
-    }
+    void shot_data() { ovixtest::addLanguageRows(); }
     void shot() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
