@@ -309,6 +309,10 @@ private slots:
         QTest::addRow("a new point") << 3;
         QTest::addRow("the font") << 4;
         QTest::addRow("a resize") << 5;
+        QTest::addRow("a late point, time standing") << 6;
+        QTest::addRow("steps") << 7;
+        QTest::addRow("fewer points kept") << 8;
+        QTest::addRow("cleared, then a point") << 9;
     }
     void screenMatchesAFreshChart() {
         QFETCH(int, change);
@@ -346,6 +350,19 @@ private slots:
                 break;
             case 4:
                 c.setFont(QStringLiteral("SMALL FONTS"));
+                break;
+            case 6:
+                c.AddPoint(1, T0 + 10.5 * Second, 95);
+                break;
+            case 7:
+                c.setPlotMode(0);
+                break;
+            case 8:
+                c.setPointsPerChannel(12);
+                break;
+            case 9:
+                c.ClearChart();
+                c.AddPoint(2, T0 + 40 * Second, 50);
                 break;
             default:
                 c.resize(420, 260);
