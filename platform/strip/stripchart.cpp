@@ -750,29 +750,62 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) con
             ++every;
     }
 
-    painter.setPen(Qt::black);
-    double lastEnd = -1e300; // labels that would touch the one before are left out
-    for (int k = 0; k <= major; k += every) {
-        const QString text = textOf(k);
-        const double pos = k * step;
-        if (l.columns) {
-            double y = l.plot.top() + pos - labelHeight / 2;
-            y = std::clamp(y, l.timeAxis.top() - labelMetrics.height() / 2,
-                           std::max(l.timeAxis.top(), l.timeAxis.bottom() - labelHeight));
-            if (y < lastEnd) continue;
-            lastEnd = y + labelHeight;
-            painter.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), labelHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, text);
-        } else {
-            const double w = fm.horizontalAdvance(text) + 2;
-            double x = l.plot.left() + pos - w / 2;
-            x = std::clamp(x, l.whole.left(), std::max(l.whole.left(), l.whole.right() - w));
-            if (x < lastEnd + fm.averageCharWidth()) continue;
-            lastEnd = x + w;
-            painter.drawText(QRectF(x, l.timeAxis.top(), w, l.timeAxis.height()), Qt::AlignCenter,
-                             text);
+    const auto drawLabels = [&](QPainter &p) {
+        p.setFont(labelFont);
+        p.setPen(Qt::black);
+        double lastEnd = -1e300; // labels that would touch the one before are left out
+        for (int k = 0; k <= major; k += every) {
+            const QString text = textOf(k);
+            const double pos = k * step;
+            if (l.columns) {
+                double y = l.plot.top() + pos - labelHeight / 2;
+                y = std::clamp(y, l.timeAxis.top() - labelMetrics.height() / 2,
+                               std::max(l.timeAxis.top(), l.timeAxis.bottom() - labelHeight));
+                if (y < lastEnd) continue;
+                lastEnd = y + labelHeight;
+                p.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), labelHeight),
+                           Qt::AlignRight | Qt::AlignVCenter, text);
+            } else {
+                const double w = fm.horizontalAdvance(text) + 2;
+                double x = l.plot.left() + pos - w / 2;
+                x = std::clamp(x, l.whole.left(), std::max(l.whole.left(), l.whole.right() - w));
+                if (x < lastEnd + fm.averageCharWidth()) continue;
+                lastEnd = x + w;
+                p.drawText(QRectF(x, l.timeAxis.top(), w, l.timeAxis.height()), Qt::AlignCenter,
+                           text);
+            }
         }
+    };
+    // On screen the labels go once per set of texts onto a copy of the still
+    // picture's band under them; repaints copy the band back, skipping the
+    // text layout. Only where the copy's pixels match the widget's.
+    const bool bandCache = screen && devicePixelRatioF() == 1 && m_still.devicePixelRatioF() == 1 &&
+                           m_stillGeneration == m_generation && m_still.size() == size() &&
+                           m_still.logicalDpiX() == logicalDpiX() &&
+                           m_still.logicalDpiY() == logicalDpiY();
+    if (!bandCache) {
+        drawLabels(painter);
+        return;
     }
+    QStringList texts;
+    for (int k = 0; k <= major; k += every)
+        texts += textOf(k);
+    if (m_bandGeneration != m_generation || m_bandSize != size() || m_bandTexts != texts) {
+        const int top = l.columns ? 0 : std::max(0, int(std::floor(l.timeAxis.top())));
+        const int right = l.columns ? int(std::floor(l.plot.left())) : width();
+        m_bandRect = QRect(0, top, right, height() - top) & rect();
+        m_band = m_still.copy(m_bandRect);
+        if (!m_band.isNull()) {
+            QPainter p(&m_band);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(-m_bandRect.topLeft());
+            drawLabels(p);
+        }
+        m_bandGeneration = m_generation;
+        m_bandSize = size();
+        m_bandTexts = texts;
+    }
+    if (!m_band.isNull()) painter.drawPixmap(m_bandRect.topLeft(), m_band);
 }
 
 bool StripChart::onScreen(const QPainter &painter, const Layout &l) const {

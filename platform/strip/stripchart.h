@@ -325,6 +325,12 @@ private:
     mutable QSize m_labelSize;
     QPixmap m_still;
     quint64 m_stillGeneration = ~quint64(0);
+    // The time labels over the still picture's band under them.
+    mutable QPixmap m_band;
+    mutable QRect m_bandRect;
+    mutable QStringList m_bandTexts;
+    mutable quint64 m_bandGeneration = ~quint64(0);
+    mutable QSize m_bandSize;
     bool m_fullRepaint = true;
 };
 

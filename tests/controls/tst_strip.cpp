@@ -387,6 +387,47 @@ private slots:
         QCOMPARE(after, fresh.grab().toImage());
     }
 
+    // The screen keeps traces and labels between repaints; what it shows must
+    // stay what a fresh draw of the same chart gives.
+    void screenMatchesAFreshDraw_data() {
+        QTest::addColumn<bool>("columns");
+        QTest::addRow("columns") << true;
+        QTest::addRow("shared track") << false;
+    }
+    void screenMatchesAFreshDraw() {
+        QFETCH(bool, columns);
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        c.setTitleCount(2);
+        c.setCurrentTitle(1);
+        c.setCaption(QStringLiteral("Depth(ft)"));
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            if (columns) c.setTrackStyleD(2);
+            c.setTrackMax(100);
+            for (int s = 0; s <= 40; ++s)
+                c.AddPoint(i, T0 + s * Second, 20.0 * (i + 1) + (s * 7) % 23);
+        }
+        c.resize(520, 320);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const auto fresh = [&c] {
+            QImage image(c.size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            c.drawChart(painter, QRectF(image.rect()));
+            return image;
+        };
+        const auto shown = [&c] {
+            return c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown(), fresh());
+        QCOMPARE(shown(), fresh()); // from what was kept
+        c.AddPoint(1, T0 + 41 * Second, 90);
+        c.Redraw();
+        QCOMPARE(shown(), fresh());
+    }
+
     void printChartStaysInItsBox() {
         StripChart c;
         c.setTrackCount(4);
