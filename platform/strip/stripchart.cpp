@@ -185,6 +185,7 @@ void StripChart::resizeRing(Channel &ch, int32_t capacity) {
     ch.values.swap(values);
     ch.head = 0;
     ch.count = keep;
+    ch.trace.valid = false;
     const size_t blocks = size_t((capacity + Channel::Block - 1) / Channel::Block);
     ch.blockLow.assign(blocks, 0.0f);
     ch.blockHigh.assign(blocks, 0.0f);
@@ -390,6 +391,7 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
     ch.times[size_t(slot)] = time;
     ch.values[size_t(slot)] = value;
     noteSlot(ch, slot, float(value));
+    ch.trace.valid = false;
     m_latestTime = m_hasPoints ? std::max(m_latestTime, time) : time;
     m_hasPoints = true;
     update(movingRect());
@@ -405,6 +407,7 @@ void StripChart::ClearChart() {
         ch.head = 0;
         ch.count = 0;
         ch.ordered = true;
+        ch.trace = {};
     }
     m_hasPoints = false;
     m_latestTime = 0;
@@ -700,7 +703,7 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) con
     QStringList formats{m_timeLabelFormat};
     QFont labelFont = font;
     // On screen the choice holds until a setting or the size changes.
-    const bool screen = painter.device() == this && l.whole == QRectF(rect());
+    const bool screen = onScreen(painter, l);
     if (screen && m_labelGeneration == m_generation && m_labelSize == size()) {
         formats = m_labelFormats;
         labelFont = m_labelFont;
@@ -747,33 +750,116 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) con
             ++every;
     }
 
-    painter.setPen(Qt::black);
-    double lastEnd = -1e300; // labels that would touch the one before are left out
-    for (int k = 0; k <= major; k += every) {
-        const QString text = textOf(k);
-        const double pos = k * step;
-        if (l.columns) {
-            double y = l.plot.top() + pos - labelHeight / 2;
-            y = std::clamp(y, l.timeAxis.top() - labelMetrics.height() / 2,
-                           std::max(l.timeAxis.top(), l.timeAxis.bottom() - labelHeight));
-            if (y < lastEnd) continue;
-            lastEnd = y + labelHeight;
-            painter.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), labelHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, text);
-        } else {
-            const double w = fm.horizontalAdvance(text) + 2;
-            double x = l.plot.left() + pos - w / 2;
-            x = std::clamp(x, l.whole.left(), std::max(l.whole.left(), l.whole.right() - w));
-            if (x < lastEnd + fm.averageCharWidth()) continue;
-            lastEnd = x + w;
-            painter.drawText(QRectF(x, l.timeAxis.top(), w, l.timeAxis.height()), Qt::AlignCenter,
-                             text);
+    const auto drawLabels = [&](QPainter &p) {
+        p.setFont(labelFont);
+        p.setPen(Qt::black);
+        double lastEnd = -1e300; // labels that would touch the one before are left out
+        for (int k = 0; k <= major; k += every) {
+            const QString text = textOf(k);
+            const double pos = k * step;
+            if (l.columns) {
+                double y = l.plot.top() + pos - labelHeight / 2;
+                y = std::clamp(y, l.timeAxis.top() - labelMetrics.height() / 2,
+                               std::max(l.timeAxis.top(), l.timeAxis.bottom() - labelHeight));
+                if (y < lastEnd) continue;
+                lastEnd = y + labelHeight;
+                p.drawText(QRectF(l.timeAxis.left(), y, l.timeAxis.width(), labelHeight),
+                           Qt::AlignRight | Qt::AlignVCenter, text);
+            } else {
+                const double w = fm.horizontalAdvance(text) + 2;
+                double x = l.plot.left() + pos - w / 2;
+                x = std::clamp(x, l.whole.left(), std::max(l.whole.left(), l.whole.right() - w));
+                if (x < lastEnd + fm.averageCharWidth()) continue;
+                lastEnd = x + w;
+                p.drawText(QRectF(x, l.timeAxis.top(), w, l.timeAxis.height()), Qt::AlignCenter,
+                           text);
+            }
         }
+    };
+    // On screen the labels go once per set of texts onto a copy of the still
+    // picture's band under them; repaints copy the band back, skipping the
+    // text layout. Only where the copy's pixels match the widget's.
+    const bool bandCache = screen && devicePixelRatioF() == 1 && m_still.devicePixelRatioF() == 1 &&
+                           m_stillGeneration == m_generation && m_still.size() == size() &&
+                           m_still.logicalDpiX() == logicalDpiX() &&
+                           m_still.logicalDpiY() == logicalDpiY();
+    if (!bandCache) {
+        drawLabels(painter);
+        return;
     }
+    QStringList texts;
+    for (int k = 0; k <= major; k += every)
+        texts += textOf(k);
+    if (m_bandGeneration != m_generation || m_bandSize != size() || m_bandTexts != texts) {
+        const int top = l.columns ? 0 : std::max(0, int(std::floor(l.timeAxis.top())));
+        const int right = l.columns ? int(std::floor(l.plot.left())) : width();
+        m_bandRect = QRect(0, top, right, height() - top) & rect();
+        m_band = m_still.copy(m_bandRect);
+        if (!m_band.isNull()) {
+            QPainter p(&m_band);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(-m_bandRect.topLeft());
+            drawLabels(p);
+        }
+        m_bandGeneration = m_generation;
+        m_bandSize = size();
+        m_bandTexts = texts;
+    }
+    if (!m_band.isNull()) painter.drawPixmap(m_bandRect.topLeft(), m_band);
+}
+
+bool StripChart::onScreen(const QPainter &painter, const Layout &l) const {
+    return painter.device() == this && l.whole == QRectF(rect());
 }
 
 void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout &l,
                              const QRectF &area, double vmin, double vmax, bool vertical) const {
+    std::vector<QPointF> fresh;
+    int32_t inView = 0;
+    const std::vector<QPointF> *line = &fresh;
+    if (onScreen(painter, l)) {
+        Channel::Trace &t = ch.trace;
+        const bool steps = m_plotMode == 0;
+        if (!(t.valid && t.viewStart == l.viewStart && t.viewEnd == l.viewEnd && t.vmin == vmin &&
+              t.vmax == vmax && t.area == area && t.vertical == vertical && t.steps == steps)) {
+            traceChannel(ch, l, area, vmin, vmax, vertical, t.line, t.inView);
+            t.valid = true;
+            t.viewStart = l.viewStart;
+            t.viewEnd = l.viewEnd;
+            t.vmin = vmin;
+            t.vmax = vmax;
+            t.area = area;
+            t.vertical = vertical;
+            t.steps = steps;
+        }
+        line = &t.line;
+        inView = t.inView;
+    } else {
+        traceChannel(ch, l, area, vmin, vmax, vertical, fresh, inView);
+    }
+    if (line->empty()) return;
+
+    // One-pixel lines on screen take the raster engine's fast path.
+    painter.setPen(QPen(ch.color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
+    if (line->size() == 1)
+        painter.drawPoint(line->front());
+    else
+        painter.drawPolyline(line->data(), int(line->size()));
+    const double length = vertical ? area.height() : area.width();
+    if (m_chartOption && double(inView) < length / 3) {
+        painter.setBrush(ch.color);
+        const double r = 2 * l.scale;
+        for (const QPointF &pt : *line)
+            painter.drawRect(QRectF(pt.x() - r, pt.y() - r, 2 * r, 2 * r));
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &area, double vmin,
+                              double vmax, bool vertical, std::vector<QPointF> &line,
+                              int32_t &inView) const {
+    line.clear();
+    inView = 0;
     if (ch.count == 0) return;
     const double span = l.viewEnd - l.viewStart;
     if (span <= 0) return;
@@ -789,6 +875,7 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
             ++end;
     }
     if (begin >= end) return;
+    inView = end - begin;
 
     const double range = vmax - vmin;
     const auto valuePos = [&](double v) {
@@ -801,7 +888,6 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
                         : QPointF(area.left() + timePos, valuePos(v));
     };
 
-    std::vector<QPointF> line;
     line.reserve(size_t(std::min<double>(double(end - begin), length * 4 + 8)) + 8);
     const bool steps = m_plotMode == 0;
     double lastEmitted = NAN;
@@ -868,20 +954,6 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
             }
             p = q;
         }
-    }
-
-    // One-pixel lines on screen take the raster engine's fast path.
-    painter.setPen(QPen(ch.color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
-    if (line.size() == 1)
-        painter.drawPoint(line.front());
-    else
-        painter.drawPolyline(line.data(), int(line.size()));
-    if (m_chartOption && double(end - begin) < length / 3) {
-        painter.setBrush(ch.color);
-        const double r = 2 * l.scale;
-        for (const QPointF &pt : line)
-            painter.drawRect(QRectF(pt.x() - r, pt.y() - r, 2 * r, 2 * r));
-        painter.setBrush(Qt::NoBrush);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -205,6 +206,17 @@ private:
         double startTime = 0;
         double samplePeriod = 0;
         QColor color;
+        // The screen's last trace of this channel and what it was drawn
+        // from; a repaint that finds all of it unchanged draws it again.
+        struct Trace {
+            std::vector<QPointF> line;
+            int32_t inView = 0;
+            bool valid = false;
+            double viewStart = 0, viewEnd = 0, vmin = 0, vmax = 0;
+            QRectF area;
+            bool vertical = false, steps = false;
+        };
+        mutable Trace trace;
         double timeAt(int32_t k) const { return times[size_t(physical(k))]; }
         double valueAt(int32_t k) const { return values[size_t(physical(k))]; }
         int32_t physical(int32_t k) const {
@@ -262,6 +274,11 @@ private:
     void drawCursor(QPainter &painter, const Layout &l) const;
     void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
                      double vmin, double vmax, bool vertical) const;
+    // The trace of ch's points in view: two vertices per pixel at most.
+    void traceChannel(const Channel &ch, const Layout &l, const QRectF &area, double vmin,
+                      double vmax, bool vertical, std::vector<QPointF> &line,
+                      int32_t &inView) const;
+    bool onScreen(const QPainter &painter, const Layout &l) const;
     double viewEnd() const;
     double timeAtPosition(const QPointF &pos) const;
     int32_t firstIndexAtOrAfter(const Channel &ch, double time) const;
@@ -308,6 +325,12 @@ private:
     mutable QSize m_labelSize;
     QPixmap m_still;
     quint64 m_stillGeneration = ~quint64(0);
+    // The time labels over the still picture's band under them.
+    mutable QPixmap m_band;
+    mutable QRect m_bandRect;
+    mutable QStringList m_bandTexts;
+    mutable quint64 m_bandGeneration = ~quint64(0);
+    mutable QSize m_bandSize;
     bool m_fullRepaint = true;
 };
 

@@ -309,6 +309,10 @@ private slots:
         QTest::addRow("a new point") << 3;
         QTest::addRow("the font") << 4;
         QTest::addRow("a resize") << 5;
+        QTest::addRow("a late point, time standing") << 6;
+        QTest::addRow("steps") << 7;
+        QTest::addRow("fewer points kept") << 8;
+        QTest::addRow("cleared, then a point") << 9;
     }
     void screenMatchesAFreshChart() {
         QFETCH(int, change);
@@ -347,6 +351,19 @@ private slots:
             case 4:
                 c.setFont(QStringLiteral("SMALL FONTS"));
                 break;
+            case 6:
+                c.AddPoint(1, T0 + 10.5 * Second, 95);
+                break;
+            case 7:
+                c.setPlotMode(0);
+                break;
+            case 8:
+                c.setPointsPerChannel(12);
+                break;
+            case 9:
+                c.ClearChart();
+                c.AddPoint(2, T0 + 40 * Second, 50);
+                break;
             default:
                 c.resize(420, 260);
                 break;
@@ -368,6 +385,47 @@ private slots:
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
         QCOMPARE(after, fresh.grab().toImage());
+    }
+
+    // The screen keeps traces and labels between repaints; what it shows must
+    // stay what a fresh draw of the same chart gives.
+    void screenMatchesAFreshDraw_data() {
+        QTest::addColumn<bool>("columns");
+        QTest::addRow("columns") << true;
+        QTest::addRow("shared track") << false;
+    }
+    void screenMatchesAFreshDraw() {
+        QFETCH(bool, columns);
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        c.setTitleCount(2);
+        c.setCurrentTitle(1);
+        c.setCaption(QStringLiteral("Depth(ft)"));
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            if (columns) c.setTrackStyleD(2);
+            c.setTrackMax(100);
+            for (int s = 0; s <= 40; ++s)
+                c.AddPoint(i, T0 + s * Second, 20.0 * (i + 1) + (s * 7) % 23);
+        }
+        c.resize(520, 320);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const auto fresh = [&c] {
+            QImage image(c.size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            c.drawChart(painter, QRectF(image.rect()));
+            return image;
+        };
+        const auto shown = [&c] {
+            return c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown(), fresh());
+        QCOMPARE(shown(), fresh()); // from what was kept
+        c.AddPoint(1, T0 + 41 * Second, 90);
+        c.Redraw();
+        QCOMPARE(shown(), fresh());
     }
 
     void printChartStaysInItsBox() {
