@@ -33,8 +33,11 @@ QWidget *dialogParent() {
 // Boxes in their modal loop, innermost last.
 std::vector<QPointer<QDialog>> g_openBoxes;
 
-// Runs a box's modal loop where CancelOpenBoxes can reach it.
+// Runs a box's modal loop where CancelOpenBoxes can reach it. A box may be
+// the only window shown (the main window hides after OK when nothing is
+// displayed): closing it must not end the host's loop.
 int execBox(QDialog &box) {
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     g_openBoxes.emplace_back(&box);
     forms::NestedLoop nested;
     const int result = box.exec();
@@ -73,9 +76,6 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
     if (!canShowBoxes(prompt)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
 
     QMessageBox box(dialogParent());
-    // The box may be the only window shown (the main window hides after OK
-    // when nothing is displayed): closing it must not end the host's loop.
-    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.setWindowTitle(titleOr(title));
     box.setText(prompt);
     box.setIcon(QMessageBox::NoIcon);
