@@ -611,16 +611,15 @@ void frmDisplay::cmdSet_Click() {
 namespace {
 
 // A Y bound box: empty reads 0; a number is rounded to a whole one, halves
-// to even. False for text that is no number within the single range.
+// to even. False for text that is no number a single holds.
 bool readYBound(const QString &text, float &bound) {
     if (text.trimmed().isEmpty()) {
         bound = 0;
         return true;
     }
-    double value = 0;
-    if (!IsNumericText(text, &value)) return false;
-    if (std::fabs(value) > double(std::numeric_limits<float>::max())) return false;
-    bound = float(std::nearbyint(double(ToSingle(text))));
+    float value = 0;
+    if (!IsNumericText(text) || !TypedSingle(text, &value)) return false;
+    bound = float(std::nearbyint(double(value)));
     return true;
 }
 
@@ -629,12 +628,20 @@ bool readYBound(const QString &text, float &bound) {
 void frmDisplay::cmdApply_Click() {
     Fields &f = g_fields;
     vb::ErrorTrap trap;
-    trap.run([&] { f.mUpperLimit = ToSingle(txtSetting[0]->text()); });
-    trap.run([&] { f.mLowLimit = ToSingle(txtSetting[1]->text()); });
-
     const auto say = [](const QString &text) {
         dialogs::MsgBox(GetCaption(text), dialogs::vbOKOnly);
     };
+    // A limit no single holds would apply and save as 0, no limit at all.
+    float upper = 0;
+    float lower = 0;
+    if (!TypedSingle(txtSetting[0]->text(), &upper) ||
+        !TypedSingle(txtSetting[1]->text(), &lower)) {
+        say(QStringLiteral("Upper Limit and Lower Limit must be numbers!"));
+        return;
+    }
+    f.mUpperLimit = upper;
+    f.mLowLimit = lower;
+
     // The Y range is a whole number of any size the columns hold (torque and
     // pressures run past 32767). Text that is no such number is refused: it
     // would otherwise apply and save a value nobody typed.

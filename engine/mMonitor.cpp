@@ -321,6 +321,36 @@ float ToSingle(const QString &s) {
     return static_cast<float>(d);
 }
 
+bool TypedSingle(const QString &s, float *value) {
+    if (value) *value = 0;
+    NumberSymbols symbols;
+    const NumberSymbols &sym = symbols.all();
+    NumberText text;
+    bool exponent = false;
+    if (ScanNumericText(s, sym, text, &exponent)) {
+        // Written as a number: its size decides, even beyond the double range
+        // (a number too small for any float reads 0, as it rounds).
+        const double d =
+            QLocale::c().toDouble(QString::fromLatin1(text.begin(), qsizetype(text.size())));
+        if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+            return false;
+        if (value) *value = ToSingle(s);
+        return true;
+    }
+    QStringView word = QStringView(s).trimmed();
+    for (const QString &sign : {sym.minus, sym.plus, QStringLiteral("-"), QStringLiteral("+")}) {
+        if (!sign.isEmpty() && word.startsWith(sign)) {
+            word = word.mid(sign.size()).trimmed();
+            break;
+        }
+    }
+    static const QString notFinite[] = {QStringLiteral("inf"), QStringLiteral("infinity"),
+                                        QStringLiteral("nan"), QString(QChar(0x221E))};
+    for (const QString &spelled : notFinite)
+        if (word.compare(spelled, Qt::CaseInsensitive) == 0) return false;
+    return true;
+}
+
 void ResetInstrument() {
     gCurInstrument.reset();
     for (int i = 1; i <= gChannelCount && i < int(gChannelBuffers.size()); ++i)

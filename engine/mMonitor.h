@@ -98,6 +98,11 @@ ChannelDef &ChannelDefAt(int index);
 
 // Channel set-up
 float ToSingle(const QString &s);
+// A text typed for a single-precision field: false for a number no single
+// holds (beyond the finite single range) and for an infinity or NaN written
+// out, which must be refused rather than stored as 0. Otherwise true, with
+// ToSingle's value (0 for empty or non-numeric text).
+bool TypedSingle(const QString &s, float *value = nullptr);
 void ResetInstrument();
 void CreateChannelBuffers();
 void BuildRTDataArray();

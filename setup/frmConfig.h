@@ -42,7 +42,7 @@ public:
     // Modify mode: fills the dialog from the shared state. Add mode: nothing.
     void DataWrite();
     void cmdSave_Click();
-    // The grid into gCurInstrument.UsedChannel and gChannelDefs.
+    // The grid's channel rows into gCurInstrument.UsedChannel and gChannelDefs.
     void ReadCurInstrumentDef();
     // The port tab into gPort and gCommSettings.
     void ReadPortSetup();
@@ -114,6 +114,8 @@ private:
     void LoadParameterList();
     void ShowChannelDefinition();
     void AddChannelRow(dao::Recordset &rs);
+    // Grid rows that are channels, in order: those naming a parameter.
+    std::vector<int32_t> channelRows() const;
     int16_t FindParameterIndex(const QString &name) const;
     int16_t FindParameterID(const QString &name) const;
     void ShowPortSetup();

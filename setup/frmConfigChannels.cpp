@@ -11,6 +11,7 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "singleColumns.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +55,7 @@ void frmConfig::buildChannelTab(QWidget *page) {
     sprInstrumentDef->setColLocked(2, true);
     sprInstrumentDef->setColNumeric(4, true);
     sprInstrumentDef->setColNumeric(5, true);
+    singleColumns::holdSingles(*sprInstrumentDef, {4, 5});
     sprInstrumentDef->setRowHeaderVisible(false);
     {
         const char *headers[] = {"Channel", "Parameter", "Units", "Ymax", "Ymin"};
@@ -330,16 +332,35 @@ void frmConfig::sprInstrumentDef_KeyPress() {
     gConfigSaved = false;
 }
 
+std::vector<int32_t> frmConfig::channelRows() const {
+    // A row is a channel by its parameter alone. A number, unit or channel
+    // number typed into a row without one (below the channels or between
+    // them) makes no channel: stored, it would be a channel without a name,
+    // the host would get an item without one, and the data line would be one
+    // field short of the channel count.
+    grid::SpreadGrid &g = *sprInstrumentDef;
+    std::vector<int32_t> rows;
+    const int32_t filled = g.FilledRowCount();
+    for (int32_t row = 1; row <= filled; ++row) {
+        g.setRow(row);
+        g.setCol(2);
+        if (!g.Text().trimmed().isEmpty()) rows.push_back(row);
+    }
+    return rows;
+}
+
 void frmConfig::ReadCurInstrumentDef() {
     grid::SpreadGrid &g = *sprInstrumentDef;
-    const int16_t n = vb::CInt(double(g.FilledRowCount()));
+    const std::vector<int32_t> rows = channelRows();
+    const int16_t n = vb::CInt(double(rows.size()));
     CurInstrument().setUsedChannel(n);
     gChannelDefs.assign(size_t(n) + 1, ChannelDef{});
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     for (int i = 1; i <= n; ++i) {
         ChannelDef &d = gChannelDefs[size_t(i)];
-        const RowSource source = rowSource(i);
-        g.setRow(i);
+        const int32_t row = rows[size_t(i - 1)];
+        const RowSource source = rowSource(row);
+        g.setRow(row);
         g.setCol(1);
         trap.run([&] { d.Channel = textInt16(g.Text()); });
         g.setCol(2);

@@ -17,6 +17,7 @@
 #include "portLists.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
+#include "singleColumns.h"
 #include "windowDoors.h"
 
 #include <QApplication>
@@ -182,6 +183,7 @@ void frmOpen::buildControls() {
         sprChannelDef->setColLocked(c, true);
     sprChannelDef->setColNumeric(4, true);
     sprChannelDef->setColNumeric(5, true);
+    singleColumns::holdSingles(*sprChannelDef, {4, 5});
     sprChannelDef->setRowHeaderVisible(false);
     {
         const char *headers[] = {"Channel", "Parameter", "Units", "Ymax ", "Ymin "};

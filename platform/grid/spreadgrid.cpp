@@ -23,6 +23,7 @@ namespace {
 
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int ItemsRole = Qt::UserRole + 2;
+constexpr const char *EditedCellProperty = "spreadGridCell";
 
 QStringList splitItems(const QString &tabTerminated) {
     QStringList items = tabTerminated.split(QLatin1Char('\t'));
@@ -62,11 +63,15 @@ public:
                 // ("-", ".", "7.5e") is on its way there and never committed.
                 static const QRegularExpression number(
                     QStringLiteral("([-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?)?"));
-                line->setValidator(new QRegularExpressionValidator(number, line));
+                line->setValidator(new CheckedValidator(number, m_grid, col, line));
                 line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else if (m_grid->m_checks.contains(col)) {
+                static const QRegularExpression anything(QStringLiteral(".*"));
+                line->setValidator(new CheckedValidator(anything, m_grid, col, line));
             }
             editor = line;
         }
+        editor->setProperty(EditedCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
         editor->installEventFilter(m_grid);
         Q_UNUSED(option);
         return editor;
@@ -103,7 +108,10 @@ public:
         } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             // The view also commits when the active cell moves, without
             // asking the validator: the cell keeps its text then.
-            if (!line->hasAcceptableInput()) return;
+            if (!line->hasAcceptableInput()) {
+                reportIfRefused(line);
+                return;
+            }
             newText = line->text();
         } else {
             return QStyledItemDelegate::setModelData(editor, model, index);
@@ -113,7 +121,57 @@ public:
         m_grid->userCommitted(index.row(), index.column(), oldText);
     }
 
+    // Enter and Tab on text the column refuses leave the editor open, and
+    // leaving it for another cell drops the text: either way the user hears
+    // why. While that message is up the editor stays open, so the text can
+    // be mended afterwards.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        auto *line = qobject_cast<QLineEdit *>(object);
+        if (line && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+                key == Qt::Key_Backtab)
+                reportIfRefused(line);
+        } else if (line && event->type() == QEvent::FocusOut) {
+            if (m_grid->m_refusalPending) return true;
+            reportIfRefused(line);
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
+    // The column's pattern (a number, or any text) and then its check.
+    class CheckedValidator : public QRegularExpressionValidator {
+    public:
+        CheckedValidator(const QRegularExpression &pattern, const SpreadGrid *grid, int col,
+                         QObject *parent)
+            : QRegularExpressionValidator(pattern, parent), m_grid(grid), m_col(col) {}
+        State validate(QString &input, int &pos) const override {
+            const State state = QRegularExpressionValidator::validate(input, pos);
+            if (state == Acceptable && m_grid->refusedByCheck(m_col, input)) return Intermediate;
+            return state;
+        }
+
+    private:
+        const SpreadGrid *m_grid;
+        int m_col;
+    };
+
+    void reportIfRefused(const QLineEdit *line) const {
+        const auto index = line->property(EditedCellProperty).value<QPersistentModelIndex>();
+        if (!index.isValid()) return;
+        const int col = index.column() + 1;
+        // Only a complete text the check turns down: a number typed halfway
+        // is still being typed.
+        QString text = line->text();
+        int pos = 0;
+        const auto *validator = dynamic_cast<const CheckedValidator *>(line->validator());
+        if (!validator) return;
+        if (validator->QRegularExpressionValidator::validate(text, pos) != QValidator::Acceptable)
+            return;
+        if (m_grid->refusedByCheck(col, text)) m_grid->reportRefusal(col, index.row() + 1);
+    }
+
     SpreadGrid *m_grid;
 };
 
@@ -426,6 +484,32 @@ void SpreadGrid::setColNumeric(int32_t col, bool numeric) {
 
 bool SpreadGrid::ColNumeric(int32_t col) const {
     return col >= 1 && col <= m_numeric.size() && m_numeric.at(col - 1);
+}
+
+void SpreadGrid::setColCheck(int32_t col, std::function<bool(const QString &)> check) {
+    if (check)
+        m_checks.insert(col, std::move(check));
+    else
+        m_checks.remove(col);
+}
+
+bool SpreadGrid::refusedByCheck(int32_t col, const QString &text) const {
+    const auto check = m_checks.constFind(col);
+    return check != m_checks.constEnd() && !(*check)(text);
+}
+
+void SpreadGrid::reportRefusal(int32_t col, int32_t row) {
+    // The editor is in the middle of a key or of closing: the refusal is
+    // told once that is over, and once for one edit.
+    if (m_refusalPending) return;
+    m_refusalPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, col, row] {
+            if (isVisible()) emit EditRefused(col, row);
+            m_refusalPending = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void SpreadGrid::setRowHeaderVisible(bool visible) {

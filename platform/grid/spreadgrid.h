@@ -13,8 +13,10 @@
 // the page number. Anything else, upper-case codes included, prints as it
 // stands.
 
+#include <QHash>
 #include <QTableWidget>
 #include <cstdint>
+#include <functional>
 
 class QPrinter;
 class QPainter;
@@ -104,6 +106,10 @@ public:
     void setColNumeric(int32_t col, bool numeric);
     bool ColNumeric(int32_t col) const;
     void setRowHeaderVisible(bool visible);
+    // What the user may type into a column beyond its kind: text the check
+    // refuses is never taken (the cell keeps its text); Enter and Tab leave
+    // the editor open on it, and EditRefused follows the key or the move.
+    void setColCheck(int32_t col, std::function<bool(const QString &)> check);
 
     // Default column width in character units.
     static constexpr double DefaultColWidthChars = 8.43;
@@ -114,6 +120,9 @@ signals:
     // A character typed into the grid or a cell editor; setting the code to
     // 0 discards it.
     void KeyPress(int &keyAscii);
+    // A user's edit of the cell was refused by its column's check; raised
+    // once the editor has taken the key or closed.
+    void EditRefused(int32_t col, int32_t row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,6 +141,8 @@ private:
     void clearBlock();
     void updateColumnWidths();
     void userCommitted(int tableRow, int tableCol, const QString &oldText);
+    bool refusedByCheck(int32_t col, const QString &text) const;
+    void reportRefusal(int32_t col, int32_t row);
     void restoreCursor();
     int filterKey(QKeyEvent *event);
     void print();
@@ -144,6 +155,8 @@ private:
     QList<double> m_widthChars;
     QList<bool> m_locked;
     QList<bool> m_numeric;
+    QHash<int32_t, std::function<bool(const QString &)>> m_checks;
+    bool m_refusalPending = false;
 };
 
 } // namespace grid

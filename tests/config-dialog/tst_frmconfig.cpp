@@ -20,6 +20,7 @@
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -63,6 +64,24 @@ void clickCell(frmConfig &d, int row, int col) {
     const QModelIndex index = g->model()->index(row - 1, col - 1);
     g->scrollTo(index);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+}
+
+// Keys as a user types them: each goes to the widget with the focus, so the
+// first one typed on a grid cell opens its editor and the editor takes the
+// rest; the event loop runs between keys, as it does between a user's.
+void pressKey(Qt::Key key, char character = 0) {
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused, "no widget has the focus");
+    if (character)
+        QTest::keyClick(focused, character);
+    else
+        QTest::keyClick(focused, key);
+    QCoreApplication::processEvents();
+}
+
+void typeKeys(const QString &text) {
+    for (const QChar c : text)
+        pressKey(Qt::Key_unknown, c.toLatin1());
 }
 
 int count(dao::Database &db, const QString &sql, const QVariantList &params = {}) {
@@ -213,6 +232,18 @@ private:
         gPort.DataSeperator = 32;
     }
 
+    // The main window on its own connection, showing the instrument named
+    // last (none: the first).
+    frmOpen &showMainWindow(const QString &remembered = QString()) {
+        gMonitorDB.reset();
+        if (!remembered.isEmpty())
+            settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                                  QStringLiteral("Name"), remembered);
+        frmOpen &w = frmOpen::get();
+        w.Show();
+        return w;
+    }
+
     frmConfig &openDialog(bool modify) {
         gEditInstrument = modify;
         frmConfig &d = frmConfig::get();
@@ -224,6 +255,56 @@ private:
         QVERIFY(copyShippedCaptions(folder));
         mdMultiLang::gLangID = 1;
         mdMultiLang::LoadCaptions();
+    }
+
+    // One way into a row without a parameter (namelessRowsAreNoChannels); typedCell: what the grid
+    // shows there.
+    void putIntoNamelessRow(frmConfig &d, const QString &way, QString &typedCell) {
+        d.SSTab1->setActiveTab(1);
+        d.activateWindow();
+        QTRY_VERIFY(d.isActiveWindow());
+        grid::SpreadGrid *g = d.sprInstrumentDef;
+        const auto typeAt = [&](int row, int col, const QString &text, Qt::Key end) {
+            clickCell(d, row, col);
+            typeKeys(text);
+
+            pressKey(end);
+            typedCell = cell(g, row, col);
+        };
+        if (way == QLatin1String("ymax")) {
+            typeAt(11, 4, QStringLiteral("123"), Qt::Key_Return);
+        } else if (way == QLatin1String("ymin")) {
+            typeAt(5, 5, QStringLiteral("7"), Qt::Key_Tab);
+        } else if (way == QLatin1String("channel")) {
+            typeAt(11, 1, QStringLiteral("11"), Qt::Key_Return);
+        } else if (way == QLatin1String("units")) {
+            typeAt(10, 3, QStringLiteral("m"), Qt::Key_Return);
+        } else if (way == QLatin1String("arrows")) {
+            clickCell(d, 3, 4);
+            for (int i = 0; i < 5; ++i)
+                pressKey(Qt::Key_Down);
+            pressKey(Qt::Key_Right);
+            typeKeys(QStringLiteral("9"));
+            pressKey(Qt::Key_Return);
+            typedCell = cell(g, 8, 5);
+        } else if (way == QLatin1String("delete")) {
+            typeAt(11, 4, QStringLiteral("5"), Qt::Key_Return);
+            QCOMPARE(typedCell, QStringLiteral("5"));
+            pressKey(Qt::Key_F2);
+            pressKey(Qt::Key_Home);
+            pressKey(Qt::Key_Delete);
+            pressKey(Qt::Key_Return);
+            QCOMPARE(cell(g, 11, 4), QString());
+        } else if (way == QLatin1String("select")) {
+            clickCell(d, 2, 2);
+            d.lstDataNamelist->setListIndex(int(listEntries(d.lstDataNamelist).indexOf(QString())));
+            d.cmdSelect->click();
+            QCOMPARE(d.channelCount(), int16_t(4));
+            typedCell = cell(g, 2, 1);
+        } else {
+            QCOMPARE(cell(g, 2, 2), QString());
+            typedCell = cell(g, 2, 4);
+        }
     }
 
 private slots:
@@ -879,6 +960,186 @@ private slots:
         QCOMPARE(stored, QStringList({"1 Depth", "2 WOB", "3 DATE", "4 Torque"}));
     }
 
+    // Every way a row without a parameter gets content, by mouse and by
+    // keyboard, in the real Modify dialog: OK and Yes store the named
+    // channels only, and UsedChannel counts the rows stored.
+    void namelessRowsAreNoChannels_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addRow("Ymax of row 11, Return") << "ymax";
+        QTest::addRow("Ymin of row 5, Tab") << "ymin";
+        QTest::addRow("Channel cell of row 11") << "channel";
+        QTest::addRow("Units cell of row 10") << "units";
+        QTest::addRow("keyboard only, arrows to row 8") << "arrows";
+        QTest::addRow("number typed, then deleted") << "delete";
+        QTest::addRow("Select of a catalogue entry without a name") << "select";
+        QTest::addRow("stored channel without a name between two") << "between";
+    }
+    void namelessRowsAreNoChannels() {
+        QFETCH(QString, way);
+        seedAlpha();
+        if (way == QLatin1String("select")) {
+            db->Execute(QStringLiteral("INSERT INTO DataItemList (\"Data Name\", \"Unit "
+                                       "Category\") VALUES (NULL, NULL)"));
+        } else if (way == QLatin1String("between")) {
+            // As an earlier save left it: an empty name as channel 2 of 4.
+            db->Execute(QStringLiteral("DELETE FROM Configration"));
+            db->Execute(QStringLiteral(
+                "INSERT INTO Configration (InstrumentKey, Channel, \"Data Name\", Unit, YMax, "
+                "YMin, AllowedMax, AllowedMin) VALUES (1, 1, 'Depth', 'm', 5000, 0, 0, 0), "
+                "(1, 2, '', NULL, 123, 0, 0, 0), (1, 3, 'WOB', 'klb', 60, 0, 0, 0), "
+                "(1, 4, 'DATE', NULL, 0, 0, 0, 0)"));
+            db->Execute(QStringLiteral("UPDATE Instruments SET UsedChannel = 4"));
+        }
+        ScriptedResponder r;
+        frmOpen &w = showMainWindow(QStringLiteral("Alpha"));
+        QString typedCell;
+        whenModal(this, [&](frmConfig &d) {
+            // A failed check inside must not leave the dialog's loop running.
+            putIntoNamelessRow(d, way, typedCell);
+            d.cmdOk->click();
+        });
+        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
+                       dialogs::vbYes);
+        w.mnuModify_Click(); // returns once the dialog's loop has ended
+        r.verifyDone();
+        QVERIFY(!frmConfig::isLoaded());
+        QVERIFY2(!typedCell.isEmpty(), "the way in put nothing into the grid");
+
+        QCOMPARE(value(*db, QStringLiteral("SELECT UsedChannel FROM Instruments")).toInt(), 3);
+        auto rs = db->OpenRecordset(QStringLiteral(
+            "SELECT Channel, \"Data Name\" FROM Configration WHERE InstrumentKey = 1 ORDER BY "
+            "rowid"));
+        QStringList stored;
+        for (; !rs->isEOF(); rs->MoveNext())
+            stored << rs->field(1).toString();
+        QCOMPARE(stored, QStringList({"Depth", "WOB", "DATE"}));
+        QCOMPARE(gCurInstrument->UsedChannel(), int16_t(3));
+        QCOMPARE(gChannelCount, int16_t(3));
+    }
+
+    // A number no single holds, typed into a Ymax or Ymin cell, is refused
+    // with the message for numbers the dialog cannot take: the cell and the
+    // file keep what they held. The largest single is taken.
+    void numbersNoSingleHoldsAreRefused_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("1e39 in Ymax, Return") << 1 << 4 << "1e39"
+                                              << "return" << true << "5000";
+        QTest::addRow("-1e39 in Ymin, Tab") << 1 << 5 << "-1e39"
+                                            << "tab" << true << "0";
+        QTest::addRow("1e39, then a click on another cell") << 2 << 4 << "1e39"
+                                                            << "click" << true << "60";
+        QTest::addRow("beyond the double range, Enter on the keypad") << 2 << 5 << "1e400"
+                                                                      << "enter" << true << "0";
+        QTest::addRow("forty digits")
+            << 1 << 4 << QString(40, QLatin1Char('9')) << "return" << true << "5000";
+        QTest::addRow("1e39 in a row without a channel") << 11 << 4 << "1e39"
+                                                         << "return" << true << "";
+        QTest::addRow("inf is not typed") << 1 << 4 << "inf"
+                                          << "return" << false << "5000";
+        QTest::addRow("the largest single") << 1 << 4 << "3.4e38"
+                                            << "return" << false << "3.4e38";
+    }
+    void numbersNoSingleHoldsAreRefused() {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(bool, refused);
+        QFETCH(QString, shown);
+        seedAlpha();
+        loadAlpha();
+        ScriptedResponder r;
+        frmConfig &d = openDialog(true);
+        d.SSTab1->setActiveTab(1);
+        d.activateWindow();
+        QTRY_VERIFY(d.isActiveWindow());
+        grid::SpreadGrid *g = d.sprInstrumentDef;
+        const QString before = cell(g, row, col);
+        const QString message = QStringLiteral("YMax and YMin must be numbers!");
+        if (refused) r.expectMsgBox(message, dialogs::vbOK);
+        clickCell(d, row, col);
+        typeKeys(typed);
+        if (how == QLatin1String("click"))
+            clickCell(d, 5, 1);
+        else
+            pressKey(how == QLatin1String("tab")     ? Qt::Key_Tab
+                     : how == QLatin1String("enter") ? Qt::Key_Enter
+                                                     : Qt::Key_Return);
+        QTRY_VERIFY(r.done());
+        QTest::qWait(0);
+        r.verifyDone();
+        if (refused) {
+            QCOMPARE(cell(g, row, col), before);
+            // Enter and Tab leave the editor open on the text to mend;
+            // Escape gives it up.
+            auto *editor = g->viewport()->findChild<QLineEdit *>();
+            if (how != QLatin1String("click")) {
+                QVERIFY(editor && editor->isVisible());
+                QCOMPARE(editor->text(), typed);
+                pressKey(Qt::Key_Escape);
+            }
+        }
+        QCOMPARE(cell(g, row, col), shown);
+        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
+                       dialogs::vbYes);
+        d.cmdOk->click();
+        r.verifyDone();
+        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Configration")), 3);
+        const QString column = col == 4 ? QStringLiteral("YMax") : QStringLiteral("YMin");
+        if (row <= 3) {
+            const double stored =
+                value(*db,
+                      QStringLiteral("SELECT %1 FROM Configration WHERE Channel = ?").arg(column),
+                      {row})
+                    .toDouble();
+            QCOMPARE(float(stored), ToSingle(shown));
+        }
+    }
+
+    // A 300-character instrument name typed into the Add dialog and a
+    // 300-character parameter from the catalogue are stored whole, and the
+    // main window loads them back whole.
+    void threeHundredCharacterNames() {
+        const QString parameter = QString::fromUtf8("Mud \"pit\" 100% '; DROP TABLE Port;-- 泥浆 ")
+                                      .repeated(12)
+                                      .left(300);
+        const QString name =
+            QStringLiteral("Rig 7 \"North\" 100% '; DROP TABLE Port;-- ").repeated(10).left(300);
+        QCOMPARE(name.size(), 300);
+        db->Execute(QStringLiteral("INSERT INTO DataItemList (\"Data Name\", \"Unit Category\") "
+                                   "VALUES (?, 'Length/Diameter')"),
+                    {parameter});
+        ScriptedResponder r;
+        frmOpen &w = showMainWindow();
+        whenModal(this, [&](frmConfig &d) {
+            d.activateWindow();
+            if (QTest::qWaitFor([&] { return d.isActiveWindow(); })) {
+                d.txtInfo[0]->setFocus();
+                typeKeys(name);
+                d.lstDataNamelist->setListIndex(
+                    int(listEntries(d.lstDataNamelist).indexOf(parameter)));
+                d.cmdSelect->click();
+            }
+            d.cmdOk->click();
+        });
+        w.mnuAdd_Click();
+        r.verifyDone();
+        QCOMPARE(value(*db, QStringLiteral("SELECT Name FROM Instruments")).toString(), name);
+        QCOMPARE(value(*db, QStringLiteral("SELECT \"Data Name\" FROM Configration")).toString(),
+                 parameter);
+        QCOMPARE(value(*db, QStringLiteral("SELECT UsedChannel FROM Instruments")).toInt(), 1);
+        w.runActivate();
+        w.cboInstrument->setListIndex(w.cboInstrument->findText(name));
+        QCOMPARE(gCurInstrument->InstrumentName(), name);
+        QCOMPARE(gChannelDefs.at(1).DataName, parameter);
+        QCOMPARE(cell(w.sprChannelDef, 1, 2), parameter);
+    }
+
     void dateTimeRowsHaveNoUnits_data() {
         QTest::addColumn<QString>("name");
         QTest::addRow("no category") << "DATE";
@@ -1250,11 +1511,7 @@ private slots:
     void escapeCancels() {
         seedAlpha();
         ScriptedResponder r;
-        gMonitorDB.reset();
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Alpha"));
-        frmOpen &w = frmOpen::get();
-        w.Show();
+        frmOpen &w = showMainWindow(QStringLiteral("Alpha"));
         bool typed = false;
         bool stillOpen = false;
         whenModal(this, [&](frmConfig &d) {
@@ -1279,11 +1536,7 @@ private slots:
     void mainWindowAddAndModify() {
         seedAlpha();
         ScriptedResponder r;
-        gMonitorDB.reset(); // the main window opens its own connection
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Alpha"));
-        frmOpen &w = frmOpen::get();
-        w.Show();
+        frmOpen &w = showMainWindow(QStringLiteral("Alpha"));
         QCOMPARE(w.cboInstrument->text(), QStringLiteral("Alpha"));
 
         // Modify: the dialog opens modal, filled; Cancel closes it.

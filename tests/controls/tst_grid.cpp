@@ -8,14 +8,18 @@
 #include "screenshots.h"
 #include "tempenv.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using grid::SpreadGrid;
 using ovixtest::keepForViewing;
@@ -364,6 +368,65 @@ private slots:
         QTRY_VERIFY(!g.viewport()->findChild<QLineEdit *>());
         QCOMPARE(cell(g, 2, 4), kept);
         QCOMPARE(changes.count(), kept == QStringLiteral("42") ? 0 : 1);
+    }
+
+    // Text a column's check turns down is never taken. Enter leaves the editor
+    // open on it and the refusal is told once, after the key; a modal window
+    // shown for it takes the focus without closing the editor, so the text
+    // can be mended. Leaving for another cell drops it, told once more.
+    void checkedColumnRefusesText() {
+        SpreadGrid g;
+        design(g);
+        put(g, 2, 4, QStringLiteral("42"));
+        g.setColCheck(4, [](const QString &text) { return text.toDouble() < 1000; });
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        QSignalSpy changes(&g, &SpreadGrid::Change);
+        QList<int> refused;
+        QPointer<QLineEdit> editor;
+        bool boxHadFocus = false;
+        bool editorOpenUnderBox = false;
+        connect(&g, &SpreadGrid::EditRefused, &g, [&](int32_t col, int32_t row) {
+            refused << col << row;
+            QDialog box(&g);
+            QTimer::singleShot(0, &box, [&] {
+                QTest::qWaitFor([&] { return box.isActiveWindow(); });
+                boxHadFocus = box.isActiveWindow();
+                editorOpenUnderBox = editor && editor->isVisible();
+                box.accept();
+            });
+            box.exec();
+        });
+        g.setFocus();
+        g.setCurrentCell(1, 3);
+        editor = typeInto(g, QStringLiteral("5000"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(refused, QList<int>({4, 2}));
+        QVERIFY(boxHadFocus);
+        QVERIFY(editorOpenUnderBox);
+        QVERIFY(editor);
+        QCOMPARE(g.viewport()->findChild<QLineEdit *>(), editor.data());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QStringLiteral("5000"));
+        QCOMPARE(cell(g, 2, 4), QStringLiteral("42"));
+
+        // Mended, it is taken.
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("500"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(cell(g, 2, 4), QStringLiteral("500"));
+        QCOMPARE(changes.count(), 1);
+
+        // Refused again, then another cell: the text is dropped.
+        g.setCurrentCell(1, 3);
+        editor = typeInto(g, QStringLiteral("9999"));
+        QVERIFY(editor);
+        g.setCurrentCell(4, 3);
+        QTRY_COMPARE(refused.size(), 4);
+        QCOMPARE(cell(g, 2, 4), QStringLiteral("500"));
+        QCOMPARE(changes.count(), 1);
     }
 
     void keyPressCanDiscardAKey() {

@@ -588,6 +588,25 @@ private slots:
         QTest::addRow("Y minimum beyond the single range")
             << QStringList{"0", "0", "100", "-1e39"} << QStringList{notNumbers} << false << false
             << 0.0 << 0.0;
+        QTest::addRow("Y maximum NaN") << QStringList{"0", "0", "NaN", "0"}
+                                       << QStringList{notNumbers} << false << false << 0.0 << 0.0;
+        // A limit no single holds would be stored as 0, no limit at all.
+        const QString limitsNotNumbers =
+            QStringLiteral("Upper Limit and Lower Limit must be numbers!");
+        QTest::addRow("upper limit beyond the single range")
+            << QStringList{"1e39", "0", "100", "0"} << QStringList{limitsNotNumbers} << false
+            << false << 0.0 << 0.0;
+        QTest::addRow("lower limit minus infinity")
+            << QStringList{"50", "-inf", "100", "0"} << QStringList{limitsNotNumbers} << false
+            << false << 0.0 << 0.0;
+        QTest::addRow("lower limit NaN")
+            << QStringList{"50", "nan", "100", "0"} << QStringList{limitsNotNumbers} << false
+            << false << 0.0 << 0.0;
+        QTest::addRow("upper limit the largest single")
+            << QStringList{"3.4e38", "0", "100", "0"}
+            << QStringList{"The maximum value of Y axial should be greater then the allowed upper "
+                           "limit."}
+            << true << false << 100.0 << 0.0;
     }
     void apply() {
         QFETCH(QStringList, boxes);

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <QTest>
+#include <limits>
 
 using namespace mMonitor;
 
@@ -286,6 +287,49 @@ private slots:
         QFETCH(float, expected);
         LocaleScope scope(locale);
         QCOMPARE(ToSingle(text), expected);
+    }
+
+    // What a typed single-precision field takes: what ToSingle gives, unless
+    // the text is a number no single holds or an infinity or NaN.
+    void typedSingle_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<float>("expected");
+        const QString us = QStringLiteral("en_US");
+        const QString de = QStringLiteral("de_DE");
+        QTest::newRow("empty") << us << "" << true << 0.0f;
+        QTest::newRow("letters") << us << "abc" << true << 0.0f;
+        QTest::newRow("number") << us << " 12.5 " << true << 12.5f;
+        QTest::newRow("largest single")
+            << us << "3.4028234e38" << true << std::numeric_limits<float>::max();
+        QTest::newRow("negative largest") << us << "-3.4e38" << true << -3.4e38f;
+        QTest::newRow("too small for a single") << us << "1e-50" << true << 0.0f;
+        QTest::newRow("beyond the double range, small") << us << "1e-400" << true << 0.0f;
+        QTest::newRow("1e39") << us << "1e39" << false << 0.0f;
+        QTest::newRow("-1e39") << us << "-1e39" << false << 0.0f;
+        QTest::newRow("just past the largest") << us << "3.5e38" << false << 0.0f;
+        QTest::newRow("beyond the double range") << us << "1e400" << false << 0.0f;
+        QTest::newRow("forty digits") << us << QString(40, QLatin1Char('9')) << false << 0.0f;
+        QTest::newRow("grouped, too big")
+            << us << "1,000" + QString(13, QLatin1Char('0')) + "e30" << false << 0.0f;
+        QTest::newRow("inf") << us << "inf" << false << 0.0f;
+        QTest::newRow("-Infinity") << us << " -Infinity " << false << 0.0f;
+        QTest::newRow("NaN") << us << "NaN" << false << 0.0f;
+        QTest::newRow("infinity sign") << us << QString(QChar(0x221E)) << false << 0.0f;
+        QTest::newRow("de decimal comma") << de << "1,5" << true << 1.5f;
+        QTest::newRow("de too big") << de << "1,5e39" << false << 0.0f;
+    }
+    void typedSingle() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        QFETCH(float, expected);
+        LocaleScope scope(locale);
+        float value = -1;
+        QCOMPARE(TypedSingle(text, &value), taken);
+        QCOMPARE(value, expected);
+        if (taken) QCOMPARE(value, ToSingle(text));
     }
 
     void refreshLeadingNumber_data() {

@@ -454,6 +454,31 @@ private slots:
         QVERIFY(!(w.sprChannelDef->item(0, 1)->flags() & Qt::ItemIsEditable));
     }
 
+    // A Y bound no single holds is refused as typed, with the message for
+    // numbers the window cannot take; the cell, the channel and the file keep
+    // what they held.
+    void yBoundNoSingleHoldsIsRefused() {
+        seed();
+        remember(QStringLiteral("Alpha"));
+        ScriptedResponder r;
+        frmOpen &w = openWindow();
+        r.expectMsgBox(QStringLiteral("YMax and YMin must be numbers!"));
+        QVERIFY(editCell(w.sprChannelDef, 1, 4, QStringLiteral("1e39")));
+        QTRY_VERIFY(r.done());
+        r.verifyDone();
+        QTest::keyClick(w.sprChannelDef->viewport()->findChild<QLineEdit *>(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // closed editor
+        QCOMPARE(cell(w.sprChannelDef, 1, 4), QStringLiteral("5000"));
+        QVERIFY(editCell(w.sprChannelDef, 2, 4, QStringLiteral("70")));
+        w.cmdOk->click();
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT YMax FROM Configration WHERE InstrumentKey = 1 ORDER BY rowid"));
+        QCOMPARE(rs->field(QStringLiteral("YMax")).toDouble(), 5000.0);
+        rs->MoveNext();
+        QCOMPARE(rs->field(QStringLiteral("YMax")).toDouble(), 70.0);
+        r.verifyDone();
+    }
+
     void okWritesOnlyAfterAnEdit() {
         seed();
         remember(QStringLiteral("Alpha"));
@@ -534,9 +559,7 @@ private slots:
 
     // Every host item carries its unit's factor from the catalogue, whatever
     // the language and however the unit was stored; the factor is no column.
-    void hostItemsCarryUnitFactors_data() {
-        addEveryLanguageRows();
-    }
+    void hostItemsCarryUnitFactors_data() { addEveryLanguageRows(); }
     void hostItemsCarryUnitFactors() {
         QFETCH(int, lang);
         QVERIFY(copyShippedCaptions(folder));
