@@ -279,6 +279,10 @@ private:
             typeAt(11, 1, QStringLiteral("11"), Qt::Key_Return);
         } else if (way == QLatin1String("units")) {
             typeAt(10, 3, QStringLiteral("m"), Qt::Key_Return);
+        } else if (way == QLatin1String("parameter")) {
+            typeAt(10, 2, QStringLiteral("Depth"), Qt::Key_Return);
+            QCOMPARE(typedCell, QString());
+            typedCell = QStringLiteral("(nothing taken)");
         } else if (way == QLatin1String("arrows")) {
             clickCell(d, 3, 4);
             for (int i = 0; i < 5; ++i)
@@ -969,6 +973,7 @@ private slots:
         QTest::addRow("Ymin of row 5, Tab") << "ymin";
         QTest::addRow("Channel cell of row 11") << "channel";
         QTest::addRow("Units cell of row 10") << "units";
+        QTest::addRow("Parameter cell of row 10, which takes no typing") << "parameter";
         QTest::addRow("keyboard only, arrows to row 8") << "arrows";
         QTest::addRow("number typed, then deleted") << "delete";
         QTest::addRow("Select of a catalogue entry without a name") << "select";
