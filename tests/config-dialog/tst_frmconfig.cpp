@@ -1038,6 +1038,10 @@ private slots:
                                             << "tab" << true << "0";
         QTest::addRow("1e39, then a click on another cell") << 2 << 4 << "1e39"
                                                             << "click" << true << "60";
+        // The message comes between the press and the release; the OK that
+        // follows saves what the cell shows.
+        QTest::addRow("1e39, then a click on OK") << 2 << 4 << "1e39"
+                                                  << "ok" << true << "60";
         QTest::addRow("beyond the double range, Enter on the keypad") << 2 << 5 << "1e400"
                                                                       << "enter" << true << "0";
         QTest::addRow("forty digits")
@@ -1069,16 +1073,26 @@ private slots:
         if (refused) r.expectMsgBox(message, dialogs::vbOK);
         clickCell(d, row, col);
         typeKeys(typed);
-        if (how == QLatin1String("click"))
+        const QString overwrite =
+            QStringLiteral("Instrument Name already exsits. Do you want to overwrite?");
+        if (how == QLatin1String("click")) {
             clickCell(d, 5, 1);
-        else
+        } else if (how == QLatin1String("ok")) {
+            QTest::mousePress(d.cmdOk, Qt::LeftButton);
+            QTRY_VERIFY(r.done());
+            r.expectMsgBox(overwrite, dialogs::vbYes);
+            QTest::mouseRelease(d.cmdOk, Qt::LeftButton);
+            QVERIFY(!frmConfig::isLoaded());
+        } else {
             pressKey(how == QLatin1String("tab")     ? Qt::Key_Tab
                      : how == QLatin1String("enter") ? Qt::Key_Enter
                                                      : Qt::Key_Return);
+        }
         QTRY_VERIFY(r.done());
         QTest::qWait(0);
         r.verifyDone();
-        if (refused) {
+        const bool closed = how == QLatin1String("ok");
+        if (refused && !closed) {
             QCOMPARE(cell(g, row, col), before);
             // Enter and Tab leave the editor open on the text to mend;
             // Escape gives it up.
@@ -1089,11 +1103,12 @@ private slots:
                 pressKey(Qt::Key_Escape);
             }
         }
-        QCOMPARE(cell(g, row, col), shown);
-        r.expectMsgBox(QStringLiteral("Instrument Name already exsits. Do you want to overwrite?"),
-                       dialogs::vbYes);
-        d.cmdOk->click();
-        r.verifyDone();
+        if (!closed) {
+            QCOMPARE(cell(g, row, col), shown);
+            r.expectMsgBox(overwrite, dialogs::vbYes);
+            d.cmdOk->click();
+            r.verifyDone();
+        }
         QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Configration")), 3);
         const QString column = col == 4 ? QStringLiteral("YMax") : QStringLiteral("YMin");
         if (row <= 3) {
