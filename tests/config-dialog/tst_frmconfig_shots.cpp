@@ -2,6 +2,7 @@
 // English and in Chinese, opened by the main window's Modify on the demo
 // instrument; saved under the build folder for a look.
 
+#include "forms/dialogs.h"
 #include "forms/tabcontrol.h"
 #include "frmConfig.h"
 #include "frmOpen.h"
@@ -16,6 +17,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -83,6 +85,77 @@ private slots:
         QCOMPARE(saved.size(), 3);
         OVIX_VERIFY_ALL_FIT(tooNarrow);
         r.verifyDone();
+    }
+
+    // A Ymax beyond the single range, typed and entered in the real Modify
+    // dialog: the real message box, pictured in each language, and the
+    // editor still open on the text once it is closed.
+    void refusedNumber_data() { ovixtest::addLanguageRows(); }
+    void refusedNumber() {
+        QFETCH(int, lang);
+        QFETCH(QString, suffix);
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        frmOpen &w = frmOpen::get();
+        w.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QString shot;
+        QString boxText;
+        QString editorText;
+        bool editorFocused = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
+                !frmConfig::get().isShownModal())
+                return;
+            poll.stop();
+            frmConfig &d = frmConfig::get();
+            d.SSTab1->setActiveTab(1);
+            if (QTest::qWaitForWindowActive(&d)) {
+                grid::SpreadGrid *g = d.sprInstrumentDef;
+                const QModelIndex ymax = g->model()->index(0, 3);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(ymax).center());
+                for (const char c : QByteArray("1e39"))
+                    QTest::keyClick(QApplication::focusWidget(), c);
+                // The box, once up: pictured, then closed as the user would.
+                QTimer boxPoll;
+                connect(&boxPoll, &QTimer::timeout, this, [&] {
+                    QWidget *box = QApplication::activeModalWidget();
+                    if (!box || box == &d) return;
+                    boxPoll.stop();
+                    if (QTest::qWaitForWindowExposed(box)) {
+                        QCoreApplication::processEvents();
+                        shot = ovixtest::saveScreenshot(
+                            *box, QStringLiteral("frmConfig-refused-%1.png").arg(suffix));
+                    }
+                    for (const QLabel *label : box->findChildren<QLabel *>())
+                        boxText += label->text();
+                    dialogs::CancelOpenBoxes();
+                });
+                boxPoll.start(10);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::qWaitFor([&] { return !boxText.isEmpty(); });
+                QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &d; });
+                if (auto *editor = g->viewport()->findChild<QLineEdit *>()) {
+                    editorText = editor->text();
+                    // The window manager gives the dialog back its activation;
+                    // the server here has none.
+                    d.activateWindow();
+                    QTest::qWaitFor([&] { return editor->hasFocus(); });
+                    editorFocused = editor->hasFocus();
+                }
+            }
+            d.cmdCancel->click();
+        });
+        poll.start(10);
+        w.mnuModify_Click();
+        QVERIFY(!shot.isEmpty());
+        QVERIFY2(boxText.contains(
+                     mdMultiLang::GetCaption(QStringLiteral("YMax and YMin must be numbers!"))),
+                 qPrintable(boxText));
+        QCOMPARE(editorText, QStringLiteral("1e39"));
+        QVERIFY(editorFocused);
     }
 
     void cleanup() {
