@@ -19,6 +19,7 @@
 #include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
+#include "whenmodal.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -92,22 +93,6 @@ int count(dao::Database &db, const QString &sql, const QVariantList &params = {}
 QVariant value(dao::Database &db, const QString &sql, const QVariantList &params = {}) {
     auto rs = db.OpenRecordset(sql, params);
     return rs->isEOF() ? QVariant() : rs->field(0);
-}
-
-// Runs action once the configuration dialog waits for the user in its modal
-// loop (the commands that open it, and its own filling, let the event loop
-// run before that).
-void whenModal(QObject *context, std::function<void(frmConfig &)> action) {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, action] {
-        if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
-            !frmConfig::get().isShownModal())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(frmConfig::get());
-    });
-    poll->start(10);
 }
 
 } // namespace

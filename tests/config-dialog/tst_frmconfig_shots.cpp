@@ -14,6 +14,7 @@
 #include "screenshots.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
+#include "whenmodal.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -55,13 +56,7 @@ private slots:
         QStringList tooNarrow;
         // Modify, and the dialog's own filling, let the event loop run: wait
         // until the dialog waits for the user in its modal loop.
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
-                !frmConfig::get().isShownModal())
-                return;
-            poll.stop();
-            frmConfig &d = frmConfig::get();
+        whenModal(this, [&](frmConfig &d) {
             if (!QTest::qWaitForWindowExposed(&d)) qWarning("dialog not exposed");
             for (int tab = 0; tab < 3; ++tab) {
                 d.SSTab1->setActiveTab(tab);
@@ -80,7 +75,6 @@ private slots:
             tooNarrow = ovixtest::tooNarrow(captioned) + ovixtest::headingsCut(*d.sprInstrumentDef);
             d.cmdCancel->click();
         });
-        poll.start(10);
         w.mnuModify_Click();
         QCOMPARE(saved.size(), 3);
         OVIX_VERIFY_ALL_FIT(tooNarrow);
@@ -104,13 +98,7 @@ private slots:
         QString boxText;
         QString editorText;
         bool editorFocused = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
-                !frmConfig::get().isShownModal())
-                return;
-            poll.stop();
-            frmConfig &d = frmConfig::get();
+        whenModal(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
             if (QTest::qWaitForWindowActive(&d)) {
                 grid::SpreadGrid *g = d.sprInstrumentDef;
@@ -135,20 +123,20 @@ private slots:
                 });
                 boxPoll.start(10);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                QTest::qWaitFor([&] { return !boxText.isEmpty(); });
-                QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &d; });
-                if (auto *editor = g->viewport()->findChild<QLineEdit *>()) {
+                const bool boxClosed =
+                    QTest::qWaitFor([&] { return !boxText.isEmpty(); }) &&
+                    QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &d; });
+                auto *editor = g->viewport()->findChild<QLineEdit *>();
+                if (boxClosed && editor) {
                     editorText = editor->text();
                     // The window manager gives the dialog back its activation;
                     // the server here has none.
                     d.activateWindow();
-                    QTest::qWaitFor([&] { return editor->hasFocus(); });
-                    editorFocused = editor->hasFocus();
+                    editorFocused = QTest::qWaitFor([&] { return editor->hasFocus(); });
                 }
             }
             d.cmdCancel->click();
         });
-        poll.start(10);
         w.mnuModify_Click();
         QVERIFY(!shot.isEmpty());
         QVERIFY2(boxText.contains(
