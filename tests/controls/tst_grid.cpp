@@ -390,8 +390,7 @@ private slots:
             refused << col << row;
             QDialog box(&g);
             QTimer::singleShot(0, &box, [&] {
-                QTest::qWaitFor([&] { return box.isActiveWindow(); });
-                boxHadFocus = box.isActiveWindow();
+                boxHadFocus = QTest::qWaitFor([&] { return box.isActiveWindow(); });
                 editorOpenUnderBox = editor && editor->isVisible();
                 box.accept();
             });
