@@ -6,6 +6,7 @@
 #include "forms/vb.h"
 #include "mdMultiLang.h"
 
+#include <QDir>
 #include <QVariant>
 #include <functional>
 
@@ -161,6 +162,8 @@ QString SaveFailureText(const vb::Error &e, const QString &file) {
 void ShowSaveFailure(const vb::Error &e, const QString &file) {
     QString shown = file;
     if (shown.isEmpty()) shown = gMonitorDB ? gMonitorDB->path() : QStringLiteral("Monitor.mdb");
+    // The install folder ends with a separator already: no doubled one in the name shown.
+    shown = QDir::cleanPath(shown);
     dialogs::MsgBox(SaveFailureText(e, shown), dialogs::vbOKOnly,
                     GetCaption(QStringLiteral("Monitor")));
 }
