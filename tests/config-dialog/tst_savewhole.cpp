@@ -286,6 +286,86 @@ private slots:
         verifyStillLoads(w);
         r.verifyDone();
     }
+
+    // After a failed save the same OK, once the other program is done,
+    // stores the instrument once: nine channel rows, not eighteen.
+    void saveAfterTheLockStoresOnce() {
+        ScriptedResponder r;
+        frmOpen &w = mainWindow();
+        const QString file = gMonitorDB->path();
+        auto lock = std::make_unique<WriteFaultScope>(WriteFault::Locked, file);
+        QVERIFY(lock->isValid());
+        int oks = 0;
+        whenModal(this, [&](frmConfig &d) {
+            d.SSTab1->setActiveTab(1);
+            typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
+            r.expectMsgBox(kOverwrite, dialogs::vbYes);
+            r.expectMsgBox(QStringLiteral("The database %1 is in use by another program. Nothing "
+                                          "was saved; try again when it has finished.")
+                               .arg(QDir::cleanPath(file)));
+            d.cmdOk->click();
+            oks += frmConfig::isLoaded();
+            lock->undo();
+            r.expectMsgBox(kOverwrite, dialogs::vbYes);
+            d.cmdOk->click();
+            oks += !frmConfig::isLoaded();
+        });
+        w.mnuModify->trigger();
+        r.verifyDone();
+        QCOMPARE(oks, 2);
+        auto db = dao::Database::open(file, true);
+        auto rs = db->OpenRecordset(QStringLiteral(
+            "SELECT COUNT(*), SUM(YMax = 6000) FROM Configration WHERE InstrumentKey = 1"));
+        QCOMPARE(rs->field(0).toInt(), 9);
+        QCOMPARE(rs->field(1).toInt(), 1);
+        rs = db->OpenRecordset(QStringLiteral("SELECT UsedChannel FROM Instruments"));
+        QCOMPARE(rs->field(0).toInt(), 9);
+    }
+
+    // Two instruments whose names differ only in letter case stay two: each
+    // loads, saves and is deleted as itself.
+    void namesDifferingInCaseStayApart() {
+        {
+            auto db = dao::Database::open(QDir(folder).filePath(QStringLiteral("Monitor.mdb")));
+            addInstrument(*db, 2, QStringLiteral("DEMO RIG"), QStringLiteral("2"), QVariant(), 2, 2,
+                          5);
+            addChannels(*db, 2,
+                        {{QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0},
+                         {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0}});
+            addPort(*db, 2, QStringLiteral("4800"));
+        }
+        ScriptedResponder r;
+        frmOpen &w = mainWindow();
+        const QString file = gMonitorDB->path();
+        w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("DEMO RIG")));
+        QCOMPARE(gInstrumentKey, 2);
+        QCOMPARE(gCurInstrument->UsedChannel(), int16_t(2));
+        QCOMPARE(gPort.BaudRate, QStringLiteral("4800"));
+        const QStringList demoRig = catalogueRows(file).filter(QStringLiteral("InstrumentKey=1"));
+
+        whenModal(this, [&](frmConfig &d) {
+            d.SSTab1->setActiveTab(1);
+            typeIntoCell(d.sprInstrumentDef, 1, 4, QStringLiteral("70"));
+            r.expectMsgBox(kOverwrite, dialogs::vbYes);
+            d.cmdOk->click();
+        });
+        w.mnuModify->trigger();
+        r.verifyDone();
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=1")), demoRig);
+        auto db = dao::Database::open(file, true);
+        auto rs = db->OpenRecordset(QStringLiteral(
+            "SELECT COUNT(*), SUM(YMax = 70) FROM Configration WHERE InstrumentKey = 2"));
+        QCOMPARE(rs->field(0).toInt(), 2);
+        QCOMPARE(rs->field(1).toInt(), 1);
+
+        w.runActivate();
+        w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("DEMO RIG")));
+        r.expectMsgBox(QStringLiteral("Delete this instrument configuration?"), dialogs::vbYes);
+        w.cmdDelete_Click();
+        r.verifyDone();
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=2")), QStringList());
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=1")), demoRig);
+    }
 };
 
 QTEST_MAIN(TstSaveWhole)
