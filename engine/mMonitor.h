@@ -122,6 +122,10 @@ double LeadingNumber(const QString &s);
 // or the file is left as it was, and a failure is told in one message that
 // names the file and the cause. They return whether it was stored.
 int16_t GetNextKey(const QString &table, const QString &field);
+// Opens Monitor.mdb (native path) for the shared connection. A file that
+// cannot be written is opened for reading: instruments load and track, and
+// each save says the file is read-only.
+std::shared_ptr<dao::Database> OpenMonitorDB(const QString &nativePath);
 bool SaveInstrumentConfig();
 bool SavePortSetting();
 // The configuration dialog's save: the instrument, its channels and (when

@@ -7,6 +7,7 @@
 #include "mdMultiLang.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 #include <functional>
 
@@ -180,6 +181,20 @@ int16_t GetNextKey(const QString &table, const QString &field) {
     const QVariant top = rs->field(0);
     if (!top.isValid()) return 1;
     return vb::CInt(top.toDouble() + 1);
+}
+
+std::shared_ptr<dao::Database> OpenMonitorDB(const QString &nativePath) {
+    try {
+        return dao::Database::open(nativePath);
+    } catch (const vb::Error &) {
+        // Missing, not a database, or in use: that error stands. A file that
+        // cannot be written: reading is all that loading and tracking need.
+        const QFileInfo info(nativePath);
+        constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        const bool readOnly = !info.isWritable() || !(info.permissions() & anyWrite);
+        if (!info.isFile() || !info.isReadable() || !readOnly) throw;
+    }
+    return dao::Database::open(nativePath, true);
 }
 
 bool SaveInstrumentConfig() {

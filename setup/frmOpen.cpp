@@ -328,7 +328,7 @@ void frmOpen::Form_Load() {
                             .arg(database, gAppPath, QFileInfo(database).absolutePath()));
     else
         profile::clearNotice(QStringLiteral("Monitor.mdb"));
-    gMonitorDB = dao::Database::open(database);
+    gMonitorDB = OpenMonitorDB(database);
     gCurInstrument->setInstrumentName(settings::GetSetting(
         QStringLiteral("qorOvix"), QStringLiteral("Instrument"), QStringLiteral("Name")));
     RefreshInstrumentList();

@@ -366,6 +366,42 @@ private slots:
         QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=2")), QStringList());
         QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=1")), demoRig);
     }
+
+    // A file that was read-only before the main window opened: instruments
+    // load, and a save says why it stored nothing.
+    void readOnlyFromTheStart_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addRow("read-only file") << int(WriteFault::ReadOnlyFile);
+        QTest::addRow("immutable file") << int(WriteFault::Immutable);
+        QTest::addRow("read-only folder") << int(WriteFault::ReadOnlyFolder);
+    }
+    void readOnlyFromTheStart() {
+        QFETCH(int, fault);
+        const QString file = QDir(folder).filePath(QStringLiteral("Monitor.mdb"));
+        const QStringList before = catalogueRows(file);
+        WriteFaultScope scope(WriteFault(fault), file);
+        if (!scope.isValid()) QSKIP(qPrintable(scope.error()));
+        ScriptedResponder r;
+        frmOpen &w = mainWindow();
+        verifyStillLoads(w);
+        whenModal(this, [&](frmConfig &d) {
+            d.SSTab1->setActiveTab(1);
+            typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
+            r.expectMsgBox(kOverwrite, dialogs::vbYes);
+            r.expectMsgBox(
+                QString::fromLatin1(WriteFault(fault) == WriteFault::ReadOnlyFolder
+                                        ? "The folder of the database %1 is read-only. Nothing "
+                                          "was saved."
+                                        : "The database %1 is read-only. Nothing was saved.")
+                    .arg(QDir::cleanPath(gMonitorDB->path())));
+            d.cmdOk->click();
+            d.cmdCancel->click();
+        });
+        w.mnuModify->trigger();
+        r.verifyDone();
+        QCOMPARE(catalogueRows(file), before);
+        verifyStillLoads(w);
+    }
 };
 
 QTEST_MAIN(TstSaveWhole)

@@ -111,12 +111,25 @@ void WriteFaultScope::takeLock(sqlite3_context *context, int, sqlite3_value **) 
 }
 
 void WriteFaultScope::setTriggers(bool on) {
-    for (const char *table : kTables) {
+    if (on) {
+        // Every table of the file: whatever the save writes first.
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(m_writer,
+                           "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name "
+                           "NOT LIKE 'sqlite%'",
+                           -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            m_tables << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    for (int t = 0; t < m_tables.size(); ++t) {
+        const QByteArray table = m_tables.at(t).toUtf8();
         for (const char *action : kActions) {
-            const QByteArray name = QByteArray("ovix_test_") + table + '_' + action;
+            const QByteArray name = "ovix_test_" + QByteArray::number(t) + '_' + action;
             const QByteArray sql = on ? "CREATE TEMP TRIGGER " + name + " AFTER " + action +
-                                            " ON main." + table +
-                                            " BEGIN SELECT ovix_test_take_lock(); END"
+                                            " ON main.\"" + table +
+                                            "\" BEGIN SELECT ovix_test_take_lock(); END"
                                       : "DROP TRIGGER IF EXISTS temp." + name;
             sqlite3_exec(m_writer, sql.constData(), nullptr, nullptr, nullptr);
         }

@@ -61,6 +61,7 @@ private:
     QString m_away;
     sqlite3 *m_writer = nullptr;
     std::shared_ptr<dao::Database> m_holder;
+    QStringList m_tables; // with the lock-taking trigger
     bool m_taken = false;
     bool m_done = false;
     int m_mode = 0;
