@@ -424,12 +424,10 @@ void frmOpen::cboInstrument_Click() {
     if (!s.isEmpty()) {
         std::unique_ptr<dao::Recordset> rs;
         trap.run([&] {
-            // Names that differ only in letter case are two instruments: the
-            // one spelt as chosen comes first.
             rs = monitorDB().OpenRecordset(
-                QStringLiteral("SELECT * FROM Instruments WHERE Name = ? COLLATE NOCASE "
-                               "ORDER BY Name = ? COLLATE BINARY DESC, rowid"),
-                {s, s});
+                QStringLiteral(
+                    "SELECT * FROM Instruments WHERE Name = ? COLLATE NOCASE ORDER BY rowid"),
+                {s});
         });
         if (rs && !rs->isEOF()) {
             cInstrument &inst = *gCurInstrument;

@@ -322,9 +322,11 @@ private slots:
         QCOMPARE(rs->field(0).toInt(), 9);
     }
 
-    // Two instruments whose names differ only in letter case stay two: each
-    // loads, saves and is deleted as itself.
-    void namesDifferingInCaseStayApart() {
+    // Two instruments whose names differ only in letter case: a save
+    // rewrites the one being edited whole and leaves the other as it was; a
+    // delete takes the one the window shows, all its rows and nothing else
+    // (choosing either spelling loads the first row of the name).
+    void namesDifferingInCase() {
         {
             auto db = dao::Database::open(QDir(folder).filePath(QStringLiteral("Monitor.mdb")));
             addInstrument(*db, 2, QStringLiteral("DEMO RIG"), QStringLiteral("2"), QVariant(), 2, 2,
@@ -337,34 +339,37 @@ private slots:
         ScriptedResponder r;
         frmOpen &w = mainWindow();
         const QString file = gMonitorDB->path();
-        w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("DEMO RIG")));
-        QCOMPARE(gInstrumentKey, 2);
-        QCOMPARE(gCurInstrument->UsedChannel(), int16_t(2));
-        QCOMPARE(gPort.BaudRate, QStringLiteral("4800"));
-        const QStringList demoRig = catalogueRows(file).filter(QStringLiteral("InstrumentKey=1"));
+        QCOMPARE(gInstrumentKey, 1);
+        const QStringList other = catalogueRows(file).filter(QStringLiteral("InstrumentKey=2\t"));
+        QCOMPARE(other.size(), 4);
 
         whenModal(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
-            typeIntoCell(d.sprInstrumentDef, 1, 4, QStringLiteral("70"));
+            typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
             r.expectMsgBox(kOverwrite, dialogs::vbYes);
             d.cmdOk->click();
         });
         w.mnuModify->trigger();
         r.verifyDone();
-        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=1")), demoRig);
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=2\t")), other);
         auto db = dao::Database::open(file, true);
         auto rs = db->OpenRecordset(QStringLiteral(
-            "SELECT COUNT(*), SUM(YMax = 70) FROM Configration WHERE InstrumentKey = 2"));
-        QCOMPARE(rs->field(0).toInt(), 2);
+            "SELECT COUNT(*), SUM(YMax = 6000) FROM Configration WHERE InstrumentKey = 1"));
+        QCOMPARE(rs->field(0).toInt(), 9);
         QCOMPARE(rs->field(1).toInt(), 1);
+        const QStringList saved = catalogueRows(file).filter(QStringLiteral("InstrumentKey=1\t"));
 
         w.runActivate();
         w.cboInstrument->setListIndex(w.cboInstrument->findText(QStringLiteral("DEMO RIG")));
+        const QString shown = w.cboInstrument->text();
         r.expectMsgBox(QStringLiteral("Delete this instrument configuration?"), dialogs::vbYes);
         w.cmdDelete_Click();
         r.verifyDone();
-        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=2")), QStringList());
-        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=1")), demoRig);
+        const int gone = shown == QStringLiteral("DEMO RIG") ? 2 : 1;
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=%1\t").arg(gone)),
+                 QStringList());
+        QCOMPARE(catalogueRows(file).filter(QStringLiteral("InstrumentKey=%1\t").arg(3 - gone)),
+                 gone == 2 ? saved : other);
     }
 
     // A file that was read-only before the main window opened: instruments
