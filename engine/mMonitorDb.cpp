@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace mMonitor {
 
@@ -118,17 +119,21 @@ bool SaveWhole(const std::function<void()> &writes) {
         return true;
     }
     const int32_t keyBefore = gInstrumentKey;
+    std::optional<vb::Error> failed;
     try {
         dao::Transaction whole(MonitorDB());
         writes();
         whole.commit();
         return true;
     } catch (const vb::Error &e) {
-        // A new instrument that was not stored has no key; a stored one
-        // keeps its own.
-        gInstrumentKey = gNewInstrument ? 0 : keyBefore;
-        ShowSaveFailure(e);
+        failed = e;
+    } catch (const std::exception &e) {
+        failed = vb::Error(0, QString::fromUtf8(e.what()));
     }
+    // A new instrument that was not stored has no key; a stored one keeps
+    // its own.
+    gInstrumentKey = gNewInstrument ? 0 : keyBefore;
+    ShowSaveFailure(*failed);
     return false;
 }
 
