@@ -15,6 +15,7 @@
 #include "frmOpen.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
+#include "mdMultiLang.h"
 #include "monitordb.h"
 #include "profile/settings.h"
 #include "ptypair.h"
@@ -406,6 +407,32 @@ private slots:
         r.verifyDone();
         QCOMPARE(catalogueRows(file), before);
         verifyStillLoads(w);
+    }
+
+    // Each cause reads in the language in force and names the file.
+    void failureTextInEveryLanguage_data() { addEveryLanguageRows(); }
+    void failureTextInEveryLanguage() {
+        QFETCH(int, lang);
+        QVERIFY(copyShippedCaptions(folder));
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        const QString file = QStringLiteral("/rig/Monitor.mdb");
+        QSet<QString> texts;
+        for (const int number : std::initializer_list<int>{
+                 dao::ErrLocked, dao::ErrReadOnly, dao::ErrReadOnlyFolder, dao::ErrDiskFull,
+                 dao::ErrFileMoved, dao::ErrDiskError, 3022}) {
+            const vb::Error e(number, QStringLiteral("constraint failed"));
+            const QString text = SaveFailureText(e, file);
+            mdMultiLang::gLangID = 0;
+            const QString english = SaveFailureText(e, file);
+            mdMultiLang::gLangID = lang;
+            QVERIFY2(text.contains(file) && !text.contains(QLatin1Char('%')), qPrintable(text));
+            QCOMPARE(text == english, lang == 0);
+            texts.insert(text);
+        }
+        QCOMPARE(texts.size(), 7);
+        mdMultiLang::gLangID = 0;
+        mdMultiLang::LoadCaptions();
     }
 };
 
