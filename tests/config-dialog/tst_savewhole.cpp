@@ -103,9 +103,9 @@ const FaultRow kFaults[] = {
      "The database %1 was moved, replaced or deleted while it was open. Nothing was saved."},
 };
 
-const char *const kPaths[] = {"configuration OK", "configuration Save, then Cancel",
-                              "main window Delete", "data-item editor Update",
-                              "limit settings Apply"};
+const char *const kPaths[] = {"configuration OK",        "configuration Save, then Cancel",
+                              "main window Delete",      "data-item editor Update",
+                              "data-item editor Delete", "limit settings Apply"};
 
 } // namespace
 
@@ -256,6 +256,17 @@ private slots:
             }
             // The row is given up: closing then stores nothing.
             e.Text1_0->clear();
+            e.cmdClose->click();
+        } else if (path == QLatin1String("data-item editor Delete")) {
+            frmDataDef &e = frmDataDef::get();
+            e.Show();
+            const QString first = e.Text1_0->text();
+            if (applyFault()) {
+                e.cmdDelete->click();
+                during = catalogueRows(scope->storedFile());
+                // The row is still there, and still the one shown.
+                stayedOpen = e.isVisible() && !first.isEmpty() && e.Text1_0->text() == first;
+            }
             e.cmdClose->click();
         } else {
             w.mnuSingle_Click();
