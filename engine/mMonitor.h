@@ -8,6 +8,7 @@
 #include "automation/comptr.h"
 #include "cBuffer.h"
 #include "cInstrument.h"
+#include "forms/vb.h"
 
 #include <QString>
 #include <cstdint>
@@ -122,12 +123,27 @@ bool IsNumericText(const QString &s, double *value = nullptr);
 // The leading number of a text: longest numeric prefix, blanks ignored, 0 when none.
 double LeadingNumber(const QString &s);
 
-// Configuration database
+// Configuration database. Each save is one transaction: it is stored whole
+// or the file is left as it was, and a failure is told in one message that
+// names the file and the cause. They return whether it was stored.
 int16_t GetNextKey(const QString &table, const QString &field);
-void SaveInstrumentConfig();
-void SavePortSetting();
-void DeleteInstrument(const QString &name);
+// Opens Monitor.mdb (native path) for the shared connection. A file that
+// cannot be written is opened for reading: instruments load and track, and
+// each save says the file is read-only.
+std::shared_ptr<dao::Database> OpenMonitorDB(const QString &nativePath);
+bool SaveInstrumentConfig();
+bool SavePortSetting();
+// The configuration dialog's save: the instrument, its channels and (when
+// withPort) its port record, as one.
+bool SaveConfiguration(bool withPort);
+bool DeleteInstrument(const QString &name);
 int32_t GetInstrumentKey(const QString &name);
+// GetInstrumentKey without its message: failures are thrown.
+int32_t FindInstrumentKey(const QString &name);
+// The message for a save of file that failed with e, in the language in force.
+QString SaveFailureText(const vb::Error &e, const QString &file);
+// Shows it; file: native path, the shared connection's file when empty.
+void ShowSaveFailure(const vb::Error &e, const QString &file = QString());
 
 // Install folder (ends with a backslash; fallback "c:\Vrnqor\").
 void GetAppPath();

@@ -4,18 +4,21 @@
 #include "dao/dao.h"
 #include "forms/dialogs.h"
 #include "forms/vb.h"
+#include "mdMultiLang.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
+#include <functional>
+#include <optional>
 
 namespace mMonitor {
+
+using mdMultiLang::GetCaption;
 
 namespace {
 
 constexpr int ErrInvalidUseOfNull = 94;
-
-void ReportLast(const vb::ErrorTrap &trap) {
-    if (trap.failed()) dialogs::MsgBox(trap.description());
-}
 
 bool InstrumentRowExists(int32_t key) {
     auto rs = MonitorDB().OpenRecordset(
@@ -24,20 +27,152 @@ bool InstrumentRowExists(int32_t key) {
     return !rs->isEOF();
 }
 
-void SetInstrumentFields(dao::Recordset &rs, vb::ErrorTrap &trap) {
-    // One statement per column, so a failing accessor skips only its column.
-    trap.run([&] { rs.setField(QStringLiteral("Instrument ID"), CurInstrument().InstrumentID()); });
-    trap.run([&] { rs.setField(QStringLiteral("Name"), CurInstrument().InstrumentName()); });
-    trap.run([&] {
-        const QString manufacturer = CurInstrument().Manufacturer();
-        if (!manufacturer.isEmpty()) rs.setField(QStringLiteral("Manufacturer"), manufacturer);
-    });
-    trap.run([&] { rs.setField(QStringLiteral("NoOfChannel"), CurInstrument().TotalChannel()); });
-    trap.run([&] { rs.setField(QStringLiteral("UsedChannel"), CurInstrument().UsedChannel()); });
-    trap.run([&] { rs.setField(QStringLiteral("Interval"), CurInstrument().Interval()); });
+void SetInstrumentFields(dao::Recordset &rs) {
+    const cInstrument &inst = CurInstrument();
+    rs.setField(QStringLiteral("Instrument ID"), inst.InstrumentID());
+    rs.setField(QStringLiteral("Name"), inst.InstrumentName());
+    const QString manufacturer = inst.Manufacturer();
+    if (!manufacturer.isEmpty()) rs.setField(QStringLiteral("Manufacturer"), manufacturer);
+    rs.setField(QStringLiteral("NoOfChannel"), inst.TotalChannel());
+    rs.setField(QStringLiteral("UsedChannel"), inst.UsedChannel());
+    rs.setField(QStringLiteral("Interval"), inst.Interval());
+}
+
+// The writes of one instrument save; the first failure ends them.
+void WriteInstrumentConfig() {
+    if (gNewInstrument) {
+        // Nothing may be written under the previous instrument's key.
+        gInstrumentKey = 0;
+        gInstrumentKey = GetNextKey(QStringLiteral("Instruments"), QStringLiteral("InstrumentKey"));
+        auto rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From Instruments "));
+        rs->AddNew();
+        rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey);
+        SetInstrumentFields(*rs);
+        rs->Update();
+    } else {
+        // An instrument whose row is gone is not saved: its channel rows
+        // would stand under a key that a later instrument could be given.
+        auto rs = MonitorDB().OpenRecordset(
+            QStringLiteral("SELECT * From Instruments Where InstrumentKey = ?"), {gInstrumentKey});
+        rs->Edit();
+        SetInstrumentFields(*rs);
+        rs->Update();
+        MonitorDB().Execute(QStringLiteral("DELETE FROM Configration WHERE InstrumentKey = ?"),
+                            {gInstrumentKey});
+    }
+
+    auto rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From Configration "));
+    const int16_t used = CurInstrument().UsedChannel();
+    for (int i = 1; i <= used; ++i) {
+        const ChannelDef &def = ChannelDefAt(i);
+        rs->AddNew();
+        rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey);
+        rs->setField(QStringLiteral("Channel"), def.Channel);
+        rs->setField(QStringLiteral("Data Name"), def.DataName);
+        if (!def.DataUnit.isEmpty()) rs->setField(QStringLiteral("Unit"), def.DataUnit);
+        rs->setField(QStringLiteral("YMax"), def.YMax);
+        rs->setField(QStringLiteral("YMin"), def.YMin);
+        rs->setField(QStringLiteral("AllowedMax"), def.AllowedMax);
+        rs->setField(QStringLiteral("AllowedMin"), def.AllowedMin);
+        // Channel rows are rewritten at every save: keep the descriptions
+        // the channels were loaded with.
+        if (!def.Description.isEmpty())
+            rs->setField(QStringLiteral("Description"), def.Description);
+        rs->Update();
+    }
+    rs->Close();
+}
+
+void WritePortSetting() {
+    if (gInstrumentKey == 0) return;
+    // A port row belongs under a stored instrument.
+    if (!InstrumentRowExists(gInstrumentKey)) return;
+    std::unique_ptr<dao::Recordset> rs;
+    if (!gNewInstrument)
+        rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * FROM Port WHERE InstrumentKey = ?"),
+                                       {gInstrumentKey});
+    if (rs && !rs->isEOF()) {
+        rs->Edit();
+    } else {
+        // A new instrument, or a stored one saved before without a port:
+        // it gets its row now rather than never.
+        rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * FROM Port WHERE 0"));
+        rs->AddNew();
+        rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey);
+    }
+    rs->setField(QStringLiteral("SerialPort"), gPort.SerialPort.str());
+    rs->setField(QStringLiteral("BaudRate"), gPort.BaudRate);
+    rs->setField(QStringLiteral("DataBit"), gPort.DataBit.str());
+    rs->setField(QStringLiteral("Parity"), gPort.Parity.str());
+    rs->setField(QStringLiteral("DataSeperator"), gPort.DataSeperator);
+    rs->setField(QStringLiteral("StopBit"), gPort.StopBit);
+    rs->Update();
+    rs->Close();
+}
+
+// Runs the writes of one save as one transaction: they are stored whole or
+// not at all, and a failure is told once. Inside another save they join it
+// and its failure is that save's.
+bool SaveWhole(const std::function<void()> &writes) {
+    if (gMonitorDB && gMonitorDB->inTransaction()) {
+        writes();
+        return true;
+    }
+    const int32_t keyBefore = gInstrumentKey;
+    std::optional<vb::Error> failed;
+    try {
+        dao::Transaction whole(MonitorDB());
+        writes();
+        whole.commit();
+        return true;
+    } catch (const vb::Error &e) {
+        failed = e;
+    } catch (const std::exception &e) {
+        failed = vb::Error(0, QString::fromUtf8(e.what()));
+    }
+    // A new instrument that was not stored has no key; a stored one keeps
+    // its own.
+    gInstrumentKey = gNewInstrument ? 0 : keyBefore;
+    ShowSaveFailure(*failed);
+    return false;
 }
 
 } // namespace
+
+QString SaveFailureText(const vb::Error &e, const QString &file) {
+    const auto say = [&](const char *text) {
+        return GetCaption(QString::fromLatin1(text)).arg(file);
+    };
+    switch (e.number()) {
+    case dao::ErrLocked:
+        return say("The database %1 is in use by another program. Nothing was saved; try again "
+                   "when it has finished.");
+    case dao::ErrReadOnly:
+        return say("The database %1 is read-only. Nothing was saved.");
+    case dao::ErrReadOnlyFolder:
+        return say("The folder of the database %1 is read-only. Nothing was saved.");
+    case dao::ErrDiskFull:
+        return say("There is no room on the disk for the database %1. Nothing was saved.");
+    case dao::ErrFileMoved:
+        return say("The database %1 was moved, replaced or deleted while it was open. Nothing "
+                   "was saved.");
+    case dao::ErrDiskError:
+        return say("The database %1 could not be written: the disk reported an error. Nothing "
+                   "was saved.");
+    default:
+        return GetCaption(QStringLiteral("Nothing was saved in the database %1: %2"))
+            .arg(file, e.description());
+    }
+}
+
+void ShowSaveFailure(const vb::Error &e, const QString &file) {
+    QString shown = file;
+    if (shown.isEmpty()) shown = gMonitorDB ? gMonitorDB->path() : QStringLiteral("Monitor.mdb");
+    // The install folder ends with a separator already: no doubled one in the name shown.
+    shown = QDir::cleanPath(shown);
+    dialogs::MsgBox(SaveFailureText(e, shown), dialogs::vbOKOnly,
+                    GetCaption(QStringLiteral("Monitor")));
+}
 
 int16_t GetNextKey(const QString &table, const QString &field) {
     // Table and field are the caller's constants, never user text.
@@ -53,166 +188,66 @@ int16_t GetNextKey(const QString &table, const QString &field) {
     return vb::CInt(top.toDouble() + 1);
 }
 
-void SaveInstrumentConfig() {
-    vb::ErrorTrap trap;
-    std::unique_ptr<dao::Recordset> rs;
-    // Channel rows go only under a key that an Instruments row carries: a
-    // later instrument could otherwise be given that key and inherit them.
-    bool keyStands = false;
-
-    if (gNewInstrument) {
-        const bool allocated = trap.run([] {
-            gInstrumentKey =
-                GetNextKey(QStringLiteral("Instruments"), QStringLiteral("InstrumentKey"));
-        });
-        if (!allocated) {
-            // Nothing may be written under the previous instrument's key,
-            // the port save that follows included.
-            gInstrumentKey = 0;
-        } else {
-            trap.run([&] {
-                rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From Instruments "));
-            });
-            if (rs && trap.run([&] { rs->AddNew(); })) {
-                trap.run([&] { rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey); });
-                SetInstrumentFields(*rs, trap);
-                trap.run([&] { rs->Update(); });
-            }
-            trap.run([&] { keyStands = InstrumentRowExists(gInstrumentKey); });
-        }
-    } else {
-        trap.run([&] {
-            rs = MonitorDB().OpenRecordset(
-                QStringLiteral("SELECT * From Instruments Where InstrumentKey = ?"),
-                {gInstrumentKey});
-        });
-        if (rs && trap.run([&] { rs->Edit(); })) {
-            keyStands = true;
-            SetInstrumentFields(*rs, trap);
-            trap.run([&] { rs->Update(); });
-            trap.run([] {
-                MonitorDB().Execute(
-                    QStringLiteral("DELETE FROM Configration WHERE InstrumentKey = ?"),
-                    {gInstrumentKey});
-            });
-        }
+std::shared_ptr<dao::Database> OpenMonitorDB(const QString &nativePath) {
+    try {
+        return dao::Database::open(nativePath);
+    } catch (const vb::Error &) {
+        // Missing, not a database, or in use: that error stands. A file that
+        // cannot be written: reading is all that loading and tracking need.
+        const QFileInfo info(nativePath);
+        constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        const bool readOnly = !info.isWritable() || !(info.permissions() & anyWrite);
+        if (!info.isFile() || !info.isReadable() || !readOnly) throw;
     }
-
-    rs.reset();
-    if (keyStands) {
-        trap.run(
-            [&] { rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From Configration ")); });
-        int16_t used = 0;
-        trap.run([&] { used = CurInstrument().UsedChannel(); });
-        for (int i = 1; rs && i <= used; ++i) {
-            // Without a definition the row would hold no name, which the
-            // instrument selection cannot read back: add none.
-            const ChannelDef *def = nullptr;
-            if (!trap.run([&] { def = &ChannelDefAt(i); })) continue;
-            if (!trap.run([&] { rs->AddNew(); })) continue;
-            // Each column on its own: a failing one is skipped, the row still goes.
-            trap.run([&] { rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey); });
-            trap.run([&] { rs->setField(QStringLiteral("Channel"), def->Channel); });
-            trap.run([&] { rs->setField(QStringLiteral("Data Name"), def->DataName); });
-            trap.run([&] {
-                if (!def->DataUnit.isEmpty()) rs->setField(QStringLiteral("Unit"), def->DataUnit);
-            });
-            trap.run([&] { rs->setField(QStringLiteral("YMax"), def->YMax); });
-            trap.run([&] { rs->setField(QStringLiteral("YMin"), def->YMin); });
-            trap.run([&] { rs->setField(QStringLiteral("AllowedMax"), def->AllowedMax); });
-            trap.run([&] { rs->setField(QStringLiteral("AllowedMin"), def->AllowedMin); });
-            // Channel rows are rewritten at every save: keep the descriptions
-            // the channels were loaded with.
-            trap.run([&] {
-                if (!def->Description.isEmpty())
-                    rs->setField(QStringLiteral("Description"), def->Description);
-            });
-            trap.run([&] { rs->Update(); });
-        }
-        if (rs) rs->Close();
-    }
-    ReportLast(trap);
+    return dao::Database::open(nativePath, true);
 }
 
-void SavePortSetting() {
-    vb::ErrorTrap trap;
-    if (gInstrumentKey == 0) return;
-    // A port row belongs under a stored instrument; when the instrument save
-    // just failed to store one, it has already told the user.
-    bool instrumentStands = true;
-    trap.run([&] { instrumentStands = InstrumentRowExists(gInstrumentKey); });
-    if (!instrumentStands) return;
-
-    std::unique_ptr<dao::Recordset> rs;
-    bool ready = false;
-    if (gNewInstrument) {
-        trap.run([&] { rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * FROM Port")); });
-        ready = rs && trap.run([&] { rs->AddNew(); });
-        if (ready) trap.run([&] { rs->setField(QStringLiteral("InstrumentKey"), gInstrumentKey); });
-    } else {
-        trap.run([&] {
-            rs = MonitorDB().OpenRecordset(
-                QStringLiteral("SELECT * FROM Port WHERE InstrumentKey = ?"), {gInstrumentKey});
-        });
-        ready = rs && trap.run([&] { rs->Edit(); });
-    }
-    if (ready) {
-        trap.run([&] { rs->setField(QStringLiteral("SerialPort"), gPort.SerialPort.str()); });
-        trap.run([&] { rs->setField(QStringLiteral("BaudRate"), gPort.BaudRate); });
-        trap.run([&] { rs->setField(QStringLiteral("DataBit"), gPort.DataBit.str()); });
-        trap.run([&] { rs->setField(QStringLiteral("Parity"), gPort.Parity.str()); });
-        trap.run([&] { rs->setField(QStringLiteral("DataSeperator"), gPort.DataSeperator); });
-        trap.run([&] { rs->setField(QStringLiteral("StopBit"), gPort.StopBit); });
-        trap.run([&] { rs->Update(); });
-    }
-    if (rs) rs->Close();
-    ReportLast(trap);
+bool SaveInstrumentConfig() {
+    return SaveWhole(WriteInstrumentConfig);
 }
 
-void DeleteInstrument(const QString &name) {
-    vb::ErrorTrap trap;
-    trap.run([&] { gInstrumentKey = GetInstrumentKey(name); });
-    const QVariantList key{gInstrumentKey};
-    trap.run([&] {
+bool SavePortSetting() {
+    return SaveWhole(WritePortSetting);
+}
+
+bool SaveConfiguration(bool withPort) {
+    return SaveWhole([withPort] {
+        WriteInstrumentConfig();
+        if (withPort) WritePortSetting();
+    });
+}
+
+bool DeleteInstrument(const QString &name) {
+    return SaveWhole([&] {
+        gInstrumentKey = FindInstrumentKey(name);
+        const QVariantList key{gInstrumentKey};
         MonitorDB().Execute(QStringLiteral("DELETE FROM Instruments WHERE InstrumentKey = ?"), key);
-    });
-    trap.run([&] {
         MonitorDB().Execute(QStringLiteral("DELETE FROM PORT WHERE InstrumentKey = ?"), key);
-    });
-    trap.run([&] {
         MonitorDB().Execute(QStringLiteral("DELETE FROM CONFIGRATION WHERE InstrumentKey = ?"),
                             key);
     });
-    ReportLast(trap);
+}
+
+int32_t FindInstrumentKey(const QString &name) {
+    auto rs = MonitorDB().OpenRecordset(QStringLiteral("Instruments"));
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        const QVariant stored = rs->field(QStringLiteral("Name"));
+        if (!stored.isValid() || stored.toString() != name) continue;
+        const QVariant key = rs->field(QStringLiteral("InstrumentKey"));
+        if (!key.isValid())
+            throw vb::Error(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+        return vb::CLng(key.toDouble());
+    }
+    return 0;
 }
 
 int32_t GetInstrumentKey(const QString &name) {
-    vb::ErrorTrap trap;
-    int32_t result = 0;
-    std::unique_ptr<dao::Recordset> rs;
-    trap.run([&] { rs = MonitorDB().OpenRecordset(QStringLiteral("Instruments")); });
-    if (rs) {
-        bool found = false;
-        while (!found) {
-            bool atEnd = true;
-            trap.run([&] { atEnd = rs->isEOF(); });
-            if (atEnd) break;
-            trap.run([&] {
-                const QVariant stored = rs->field(QStringLiteral("Name"));
-                if (stored.isValid() && stored.toString() == name) {
-                    found = true;
-                    const QVariant key = rs->field(QStringLiteral("InstrumentKey"));
-                    if (!key.isValid())
-                        throw vb::Error(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-                    result = vb::CLng(key.toDouble());
-                }
-            });
-            if (!found && !trap.run([&] { rs->MoveNext(); })) break;
-        }
-        rs->Close();
+    try {
+        return FindInstrumentKey(name);
+    } catch (const vb::Error &e) {
+        dialogs::MsgBox(e.description());
     }
-    ReportLast(trap);
-    return result;
+    return 0;
 }
 
 } // namespace mMonitor

@@ -303,11 +303,23 @@ int32_t frmConfig::StoredInstrumentKey(const QString &name) {
     return 0;
 }
 
+// The instrument, its channels and its port record go as one save; the
+// reminder to set a port comes after it, never while the file is held.
+bool frmConfig::SaveWithPort(const QString &noPortTitle) {
+    const bool withPort = gPort.SerialPort.c != QLatin1Char(' ');
+    if (!SaveConfiguration(withPort)) return false;
+    if (!withPort)
+        dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")), dialogs::vbOKOnly,
+                        noPortTitle);
+    return true;
+}
+
 // "Overwrite" replaces the stored instrument that carries the name: the one
 // being edited when the name is its own, else the other one, rather than
 // adding a second instrument of that name or renaming this one onto it.
-void frmConfig::SaveOver(const QString &name) {
+bool frmConfig::SaveOver(const QString &name) {
     const int32_t key = StoredInstrumentKey(name);
+    const int32_t keyBefore = gInstrumentKey;
     // The add rule stays in force for the rest of an add-mode dialog.
     struct KeepNewFlag {
         bool wasNew = gNewInstrument;
@@ -317,17 +329,15 @@ void frmConfig::SaveOver(const QString &name) {
         gInstrumentKey = key;
         gNewInstrument = false;
     }
-    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
-    trap.run([] { SaveInstrumentConfig(); });
-    if (gPort.SerialPort.c != QLatin1Char(' '))
-        trap.run([] { SavePortSetting(); });
-    else
-        dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")), dialogs::vbOKOnly,
-                        GetCaption(QStringLiteral("Monitor")));
+    const bool saved = SaveWithPort(GetCaption(QStringLiteral("Monitor")));
+    // Nothing was stored: the instrument is still the one it was.
+    if (!saved) gInstrumentKey = keyBefore;
+    return saved;
 }
 
 void frmConfig::cmdSave_Click() {
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
+    mSaveFailed = false;
     trap.run([&] { DataRead(); });
     if (!gConfigSaved) {
         QString name;
@@ -336,12 +346,8 @@ void frmConfig::cmdSave_Click() {
             dialogs::MsgBox(GetCaption(QStringLiteral("Please Input Instrument Name.")),
                             dialogs::vbOKOnly, GetCaption(QStringLiteral("Monitor")));
         } else if (IsNewInstrumentName(name)) {
-            trap.run([] { SaveInstrumentConfig(); });
-            if (gPort.SerialPort.c != QLatin1Char(' '))
-                trap.run([] { SavePortSetting(); });
-            else
-                dialogs::MsgBox(GetCaption(QStringLiteral("Please set up serial port.")),
-                                dialogs::vbOKOnly, QStringLiteral("Monitor"));
+            mSaveFailed = true;
+            trap.run([&] { mSaveFailed = !SaveWithPort(QStringLiteral("Monitor")); });
         } else {
             const int answer =
                 dialogs::MsgBox(GetCaption(QStringLiteral(
@@ -351,10 +357,13 @@ void frmConfig::cmdSave_Click() {
                 SSTab1->setActiveTab(0);
                 return;
             }
-            trap.run([&] { SaveOver(name); });
+            mSaveFailed = true;
+            trap.run([&] { mSaveFailed = !SaveOver(name); });
         }
     }
-    gConfigSaved = true;
+    // What was not stored stays marked changed: OK tries again, and Cancel
+    // leaves the file as it was.
+    if (!mSaveFailed) gConfigSaved = true;
 }
 
 void frmConfig::cmdOk_Click() {
@@ -365,6 +374,9 @@ void frmConfig::cmdOk_Click() {
     trap.run([] { CreateChannelBuffers(); });
     if (!gConfigSaved) trap.run([&] { cmdSave_Click(); });
     if (isUnloaded()) return;
+    // The user was told nothing was stored: the dialog stays open with what
+    // they entered, for another OK or for Cancel.
+    if (mSaveFailed) return;
     vb::DoEvents();
     if (isUnloaded()) return;
     forms::Unload(*this);

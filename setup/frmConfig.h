@@ -110,7 +110,8 @@ private:
     // Key of the stored instrument whose name matches without regard to letter
     // case: the current one when it matches, else the first; 0 when none.
     int32_t StoredInstrumentKey(const QString &name);
-    void SaveOver(const QString &name);
+    bool SaveOver(const QString &name);
+    bool SaveWithPort(const QString &noPortTitle);
     void LoadParameterList();
     void ShowChannelDefinition();
     void AddChannelRow(dao::Recordset &rs);
@@ -144,4 +145,6 @@ private:
     std::vector<RowSource> mRowSources; // by grid row, from 1
     QString mSelectedParameter;
     int16_t mSelectedParameterID = -1;
+    // The last Save stored nothing because the file could not take it.
+    bool mSaveFailed = false;
 };

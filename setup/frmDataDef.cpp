@@ -8,6 +8,7 @@
 #include "mMonitor.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
+#include "profile/profile.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -46,7 +47,7 @@ template <class F> void frmDataDef::guarded(F &&command) {
         std::forward<F>(command)();
     } catch (const vb::Error &e) {
         showDefaultPointer();
-        dialogs::MsgBox(e.description());
+        tellFailure(e);
     } catch (const std::exception &e) {
         showDefaultPointer();
         dialogs::MsgBox(QString::fromUtf8(e.what()));
@@ -184,8 +185,12 @@ void frmDataDef::cmdAdd_Click() {
 }
 
 void frmDataDef::cmdUpdate_Click() {
-    vb::ErrorTrap trap; // every failing step is skipped, nothing is reported
-    trap.run([this] { datPrimaryRS->Update(); });
+    vb::ErrorTrap trap; // a failing step is skipped; only a file that could not be written is told
+    if (!trap.run([this] { datPrimaryRS->Update(); }) && dao::isWriteError(trap.number())) {
+        showDefaultPointer();
+        tellFailure(vb::Error(trap.number(), trap.description()));
+        return;
+    }
     trap.run([this] { datPrimaryRS->setBookmark(datPrimaryRS->LastModified()); });
 }
 
@@ -217,10 +222,21 @@ void frmDataDef::datPrimaryRS_Validate(int & /*action*/, bool & /*save*/) {
     showHourglass();
 }
 
-void frmDataDef::datPrimaryRS_Error(int /*dataErr*/, int & /*response*/) {
+void frmDataDef::datPrimaryRS_Error(int dataErr, int &response) {
     // The navigator shows the engine's message itself; only the pointer comes
-    // back first, since no row will be made current.
+    // back first, since no row will be made current. A file that could not
+    // be written is told as every save tells it.
     showDefaultPointer();
+    if (!dao::isWriteError(dataErr)) return;
+    response = dao::DataControl::vbDataErrContinue;
+    tellFailure(vb::Error(dataErr, QString()));
+}
+
+void frmDataDef::tellFailure(const vb::Error &e) {
+    if (dao::isWriteError(e.number()))
+        mMonitor::ShowSaveFailure(e, profile::nativePath(datPrimaryRS->databaseName()));
+    else
+        dialogs::MsgBox(e.description());
 }
 
 void frmDataDef::cboUnitCategory_KeyPress(int &keyAscii) {

@@ -3,6 +3,7 @@
 // row at a time, through a bound record navigator.
 
 #include "forms/form.h"
+#include "forms/vb.h"
 
 class QFrame;
 class QLabel;
@@ -55,4 +56,7 @@ private:
     // Runs a button's command; a run-time error it raises is shown and the
     // editor stays open.
     template <class F> void guarded(F &&command);
+    // A failure's message: the save message for a file that could not be
+    // written, the engine's words otherwise.
+    void tellFailure(const vb::Error &e);
 };

@@ -330,7 +330,7 @@ void frmOpen::Form_Load() {
                             .arg(database, gAppPath, QFileInfo(database).absolutePath()));
     else
         profile::clearNotice(QStringLiteral("Monitor.mdb"));
-    gMonitorDB = dao::Database::open(database);
+    gMonitorDB = OpenMonitorDB(database);
     gCurInstrument->setInstrumentName(settings::GetSetting(
         QStringLiteral("qorOvix"), QStringLiteral("Instrument"), QStringLiteral("Name")));
     RefreshInstrumentList();
@@ -661,10 +661,8 @@ void frmOpen::cmdOk_Click() {
     gDateTimeCount = CountDateTimeChannels();
     settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                           QStringLiteral("Name"), gCurInstrument->InstrumentName());
-    if (!mChannelsSaved) {
-        SaveInstrumentConfig();
-        mChannelsSaved = true;
-    }
+    // Ranges that could not be stored stay to be saved by the next OK.
+    if (!mChannelsSaved) mChannelsSaved = SaveInstrumentConfig();
     // The first load opens the port and starts polling; later OKs keep both.
     // The host may disconnect while its port dialog waits for the user.
     frmComm::get();
@@ -709,9 +707,10 @@ void frmOpen::mnuDelete_Click() {
 void frmOpen::deleteWithQuestion(const QString &question) {
     if (dialogs::MsgBox(GetCaption(question), dialogs::vbYesNoCancel) != dialogs::vbYes) return;
     if (isUnloaded()) return;
-    DeleteInstrument(cboInstrument->text());
+    const bool deleted = DeleteInstrument(cboInstrument->text());
     RefreshInstrumentList();
-    frmInit();
+    // An instrument that is still stored stays shown.
+    if (deleted) frmInit();
 }
 
 void frmOpen::mnuNew_Click() {

@@ -1,17 +1,25 @@
 #include "dao/dao.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dao {
 
 namespace {
 
-// How long a statement waits for another connection (or process) to let go
-// of the file before it gives up.
-constexpr int BusyTimeoutMs = 5000;
+// How long a unit of writing waits in all for another connection (or
+// process) to let go of the file before it gives up: long enough for another
+// program's short write, short enough that a held lock does not look like a
+// hang.
+std::atomic<int> g_lockWaitMs{3000};
 
 const char RowidAlias[] = "__ovix_rowid__";
 
@@ -35,6 +43,57 @@ QString quoteIdentifier(const QString &name) {
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+[[noreturn]] void raiseWriteError(int number, const QString &description) {
+    throw vb::Error(number, description);
+}
+
+// The write failures a user can act on, told apart by the extended code and
+// the system's error number behind a disk I/O error.
+void raiseIfWriteError(sqlite3 *db, int rc) {
+    const int primary = rc & 0xff;
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    const int sysErrno = db ? sqlite3_system_errno(db) : 0;
+    const auto readOnly = [] {
+        raiseWriteError(ErrReadOnly, QStringLiteral("Cannot update. Database or object is "
+                                                    "read-only."));
+    };
+    const auto full = [] {
+        raiseWriteError(ErrDiskFull, QStringLiteral("Not enough space on disk."));
+    };
+    switch (primary) {
+    case SQLITE_READONLY:
+        if (extended == SQLITE_READONLY_DIRECTORY)
+            raiseWriteError(ErrReadOnlyFolder,
+                            QStringLiteral("Cannot update. The folder of the database is "
+                                           "read-only."));
+        if (extended == SQLITE_READONLY_DBMOVED)
+            raiseWriteError(ErrFileMoved, QStringLiteral("The database file was moved, replaced "
+                                                         "or deleted while it was open."));
+        readOnly();
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        raiseWriteError(ErrLocked, QStringLiteral("Could not update; currently locked by another "
+                                                  "user."));
+    case SQLITE_FULL:
+        full();
+        break;
+    case SQLITE_CANTOPEN:
+        // The journal could not be made beside the file.
+        if (sysErrno == EACCES || sysErrno == EPERM || sysErrno == EROFS)
+            raiseWriteError(ErrReadOnlyFolder,
+                            QStringLiteral("Cannot update. The folder of the database is "
+                                           "read-only."));
+        break;
+    case SQLITE_IOERR:
+        if (sysErrno == ENOSPC || sysErrno == EDQUOT || sysErrno == EFBIG) full();
+        if (sysErrno == EROFS || sysErrno == EPERM || sysErrno == EACCES) readOnly();
+        raiseWriteError(ErrDiskError, QStringLiteral("Disk or network error."));
+    default:
+        break;
+    }
+}
+
 [[noreturn]] void raise(sqlite3 *db, int rc) {
     const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     const int primary = rc & 0xff;
@@ -42,13 +101,8 @@ QString quoteIdentifier(const QString &name) {
     if (const auto m = noTable.match(message); m.hasMatch())
         throw vb::Error(
             3078, QStringLiteral("Cannot find the input table or query '%1'.").arg(m.captured(1)));
+    raiseIfWriteError(db, rc);
     switch (primary) {
-    case SQLITE_READONLY:
-        throw vb::Error(3027, QStringLiteral("Cannot update. Database or object is read-only."));
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        throw vb::Error(3218,
-                        QStringLiteral("Could not update; currently locked by another user."));
     case SQLITE_NOTADB:
         throw vb::Error(3343, QStringLiteral("Unrecognized database format."));
     case SQLITE_CONSTRAINT:
@@ -173,7 +227,8 @@ std::shared_ptr<Database> Database::open(const QString &nativePath, bool readOnl
     if (rc != SQLITE_OK)
         throw vb::Error(3051, QStringLiteral("Cannot open the file '%1': %2")
                                   .arg(nativePath, QString::fromUtf8(sqlite3_errstr(rc))));
-    sqlite3_busy_timeout(db->m_db, BusyTimeoutMs);
+    sqlite3_busy_handler(db->m_db, &Database::busyHandler, db.get());
+    db->rememberFile();
     if (!readOnly && sqlite3_db_readonly(db->m_db, "main") == 1)
         throw vb::Error(3051, QStringLiteral("Cannot open the file '%1' for writing: it is "
                                              "read-only.")
@@ -205,12 +260,132 @@ std::shared_ptr<Database> Database::create(const QString &nativePath) {
     if (rc != SQLITE_OK)
         throw vb::Error(3051, QStringLiteral("Cannot create the file '%1': %2")
                                   .arg(nativePath, QString::fromUtf8(sqlite3_errstr(rc))));
-    sqlite3_busy_timeout(db->m_db, BusyTimeoutMs);
+    sqlite3_busy_handler(db->m_db, &Database::busyHandler, db.get());
+    db->rememberFile();
     return db;
 }
 
 Database::~Database() {
     sqlite3_close_v2(m_db);
+}
+
+int Database::lockWaitMs() {
+    return g_lockWaitMs;
+}
+
+void Database::setLockWaitMs(int ms) {
+    g_lockWaitMs = std::max(0, ms);
+}
+
+int Database::busyHandler(void *self, int count) {
+    auto *db = static_cast<Database *>(self);
+    if (db->m_depth == 0 && count == 0) db->m_waitDeadline = QDeadlineTimer(lockWaitMs());
+    const QDeadlineTimer &deadline = db->m_depth > 0 ? db->m_unitDeadline : db->m_waitDeadline;
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) return 0;
+    sqlite3_sleep(int(std::min<qint64>(left, 10)));
+    return 1;
+}
+
+void Database::rememberFile() {
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+    }
+}
+
+void Database::checkWritable() const {
+    const char *name = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    if (!name || !*name) return; // a database in memory
+    // A file or folder without write permission counts as read-only even for
+    // a user whom the system would let write it anyway, as at open.
+    const auto writable = [](const QByteArray &path, const struct stat &st, int mode) {
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) &&
+               ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0;
+    };
+    const QByteArray file = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0 || quint64(st.st_dev) != m_device ||
+        quint64(st.st_ino) != m_inode)
+        throw vb::Error(ErrFileMoved, QStringLiteral("The database file was moved, replaced or "
+                                                     "deleted while it was open."));
+    if (!writable(file, st, W_OK))
+        throw vb::Error(ErrReadOnly,
+                        QStringLiteral("Cannot update. Database or object is read-only."));
+    // The journal that makes a transaction undoable is written beside the file.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    struct stat dir {};
+    if (::stat(folder.constData(), &dir) != 0 || !writable(folder, dir, W_OK | X_OK))
+        throw vb::Error(ErrReadOnlyFolder,
+                        QStringLiteral("Cannot update. The folder of the database is read-only."));
+}
+
+void Database::exec(const char *sql) {
+    if (!m_db) throw vb::Error(3420, QStringLiteral("Object invalid or no longer set."));
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raise(m_db, rc);
+}
+
+bool isWriteError(int errorNumber) {
+    switch (errorNumber) {
+    case ErrLocked:
+    case ErrReadOnly:
+    case ErrReadOnlyFolder:
+    case ErrDiskFull:
+    case ErrDiskError:
+    case ErrFileMoved:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Transaction::Transaction(Database &db) : m_db(db) {
+    if (m_db.m_depth == 0) {
+        m_db.checkWritable();
+        m_db.m_unitDeadline = QDeadlineTimer(Database::lockWaitMs());
+        m_db.m_depth = 1;
+        try {
+            m_db.exec("BEGIN IMMEDIATE");
+        } catch (...) {
+            m_db.m_depth = 0;
+            throw;
+        }
+        return;
+    }
+    m_savepoint = QByteArrayLiteral("ovix_unit_") + QByteArray::number(m_db.m_depth);
+    m_db.exec(QByteArray(QByteArrayLiteral("SAVEPOINT ") + m_savepoint).constData());
+    ++m_db.m_depth;
+}
+
+Transaction::~Transaction() {
+    if (!m_open) return;
+    sqlite3 *handle = m_db.m_db;
+    if (m_savepoint.isEmpty()) {
+        // A failed write may have ended the transaction already.
+        if (handle && !sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else if (handle) {
+        const QByteArray undo = QByteArrayLiteral("ROLLBACK TO ") + m_savepoint +
+                                QByteArrayLiteral("; RELEASE ") + m_savepoint;
+        sqlite3_exec(handle, undo.constData(), nullptr, nullptr, nullptr);
+    }
+    --m_db.m_depth;
+}
+
+void Transaction::commit() {
+    if (!m_open)
+        throw vb::Error(3034, QStringLiteral("You tried to commit or rollback without "
+                                             "first beginning a transaction."));
+    if (m_savepoint.isEmpty())
+        m_db.exec("COMMIT");
+    else
+        m_db.exec(QByteArray(QByteArrayLiteral("RELEASE ") + m_savepoint).constData());
+    m_open = false;
+    --m_db.m_depth;
 }
 
 int Database::Execute(const QString &sql, const QVariantList &params) {
@@ -557,6 +732,9 @@ void Recordset::Update() {
         }
     }
     const QString table = quoteIdentifier(d->table);
+    // The row and what is read back of it stand or fall together; the
+    // cached rows change only once the file has.
+    Transaction unit(*d->db);
     if (d->mode == Impl::Mode::AddNew) {
         QString sql;
         if (cols.isEmpty()) {
@@ -571,6 +749,7 @@ void Recordset::Update() {
         d->db->Execute(sql, values); // throws and keeps the edit buffer
         const qint64 rowid = sqlite3_last_insert_rowid(db);
         const QVariantList stored = d->reread(rowid, d->buffer);
+        unit.commit();
         // The row that was current stays current; past the end stays past the end.
         const bool pastEnd = !d->deleted && d->pos >= int(d->rows.size());
         d->rows.push_back(stored);
@@ -588,7 +767,9 @@ void Recordset::Update() {
                                .arg(table, sets.join(QLatin1String(", "))),
                            values);
         }
-        d->rows[size_t(d->pos)] = d->reread(rowid, d->buffer);
+        QVariantList stored = d->reread(rowid, d->buffer);
+        unit.commit();
+        d->rows[size_t(d->pos)] = std::move(stored);
         d->lastModified = bookmarkOf(rowid);
     }
     d->leaveEdit();
@@ -618,8 +799,10 @@ void Recordset::Delete() {
     d->requireCurrent();
     d->leaveEdit();
     const qint64 rowid = d->rowids[size_t(d->pos)];
+    Transaction unit(*d->db);
     d->db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(d->table)),
                    {QVariant(rowid)});
+    unit.commit();
     d->rows.erase(d->rows.begin() + d->pos);
     d->rowids.erase(d->rowids.begin() + d->pos);
     d->deleted = true;

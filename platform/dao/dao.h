@@ -5,6 +5,7 @@
 
 #include "forms/vb.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,6 +17,21 @@ struct sqlite3;
 namespace dao {
 
 class Recordset;
+
+// Error numbers of the writes a user can do something about; the engine's
+// own numbers for these conditions.
+enum WriteError : int {
+    ErrLocked = 3218,         // another program holds the file
+    ErrReadOnly = 3027,       // the file cannot be written
+    ErrReadOnlyFolder = 3025, // its folder cannot be written (no room for the journal)
+    ErrDiskFull = 3026,       // no room on the disk, or the file may grow no further
+    ErrDiskError = 3043,      // the disk refused the write for another reason
+    ErrFileMoved = 3044,      // the file was moved, replaced or deleted while open
+};
+
+// True for the error numbers above: the file could not be written, as
+// opposed to a value or a statement the database refused.
+bool isWriteError(int errorNumber);
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -36,10 +52,54 @@ public:
     sqlite3 *handle() const { return m_db; }
     QString path() const { return m_path; }
 
+    // How long one unit of writing (a Transaction, or one statement outside
+    // any) waits in all for other programs to let go of the file.
+    static int lockWaitMs();
+    static void setLockWaitMs(int ms);
+
+    // Throws a write error when the file or its folder cannot be written, or
+    // the file is no longer there; checked before a transaction writes
+    // anything, so a refusal never leaves a journal that cannot be undone.
+    void checkWritable() const;
+    bool inTransaction() const { return m_depth > 0; }
+
 private:
+    friend class Transaction;
     Database() = default;
+    static int busyHandler(void *self, int count);
+    void exec(const char *sql);
+    // Records which file the connection holds, to tell a replaced one.
+    void rememberFile();
     sqlite3 *m_db = nullptr;
     QString m_path;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    int m_depth = 0;
+    // One deadline for a whole transaction; outside one, for each wait.
+    QDeadlineTimer m_unitDeadline;
+    QDeadlineTimer m_waitDeadline;
+};
+
+// One unit of writing: it commits whole or leaves the file as it was.
+// Begins with BEGIN IMMEDIATE, so the write lock is taken before anything is
+// written; inside another transaction it is a savepoint of that one. Leaving
+// the scope without commit() (an exception) rolls it back.
+//
+//   dao::Transaction whole(db);
+//   ...writes...
+//   whole.commit();
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    QByteArray m_savepoint; // empty: the outermost transaction
+    bool m_open = true;
 };
 
 class Recordset {

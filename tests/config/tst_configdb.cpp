@@ -157,86 +157,62 @@ private slots:
         QCOMPARE(column(inst, QStringLiteral("UsedChannel"), {key}), QStringList{"3"});
     }
 
-    void keyAllocationFailureWritesNothing() {
-        addInstrumentRow(32767, QStringLiteral("Last"));
-        gInstrumentKey = 5; // the instrument shown before
-        setCurrent(QStringLiteral("Too many"), QString(), {channel(1, QStringLiteral("Depth"))});
-        gNewInstrument = true;
-        ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("Overflow"));
-        SaveInstrumentConfig();
-        responder.verifyDone();
-        QCOMPARE(gInstrumentKey, 0);
-        SavePortSetting(); // nothing under the old key, and no second box
-        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
-                 QStringList{"Last"});
-        QVERIFY(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Channel"))
-                    .isEmpty());
-        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
-                    .isEmpty());
+    // A save that fails anywhere leaves every table as it was and says once
+    // what stopped it; a new instrument that was not stored has no key.
+    void failedSaveWritesNothing_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("newInstrument");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("key allocation") << "last key" << true << "Overflow";
+        QTest::newRow("instrument row gone") << "" << false << "No current record.";
+        QTest::newRow("second channel refused")
+            << "refuse channel 2" << true << "Channel 2 refused";
+        QTest::newRow("column missing")
+            << "no unit column" << true << "Item not found in this collection.";
+        QTest::newRow("fewer definitions than channels")
+            << "one definition short" << true << "Subscript out of range";
+        QTest::newRow("existing instrument, second channel refused")
+            << "refuse channel 2" << false << "Channel 2 refused";
     }
-
-    void savingDeletedInstrumentLeavesNoOrphans() {
-        setCurrent(QStringLiteral("Gone"), QString(), {channel(1, QStringLiteral("Depth"))});
-        gInstrumentKey = 9;
-        gNewInstrument = false;
-        ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("No current record."));
-        SaveInstrumentConfig();
-        SavePortSetting();
-        responder.verifyDone();
-        QVERIFY(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Channel"))
-                    .isEmpty());
-        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
-                    .isEmpty());
-    }
-
-    void failureMidSaveKeepsEarlierRows() {
-        db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Configration "
-                                    "WHEN NEW.Channel = 2 BEGIN SELECT RAISE(ABORT, "
-                                    "'Channel 2 refused'); END"));
-        setCurrent(QStringLiteral("Rig C"), QString(),
-                   {channel(1, QStringLiteral("A")), channel(2, QStringLiteral("B")),
-                    channel(3, QStringLiteral("C"))});
-        gNewInstrument = true;
-        ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("Channel 2 refused"));
-        SaveInstrumentConfig();
-        responder.verifyDone();
-        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
-                 QStringList{"Rig C"});
-        QCOMPARE(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Data Name")),
-                 QStringList({"A", "C"}));
-    }
-
-    void failingColumnSkipsOnlyThatColumn() {
-        // A file whose channel table lacks Unit: each channel still gets its row.
-        db().Execute(QStringLiteral("ALTER TABLE Configration DROP COLUMN Unit"));
-        setCurrent(QStringLiteral("Rig E"), QString(),
+    void failedSaveWritesNothing() {
+        QFETCH(QString, setup);
+        QFETCH(bool, newInstrument);
+        QFETCH(QString, cause);
+        addInstrumentRow(7, QStringLiteral("Other"));
+        db().Execute(QStringLiteral("INSERT INTO Configration (InstrumentKey, Channel, \"Data "
+                                    "Name\") VALUES (7, 1, 'Kept')"));
+        if (setup == QLatin1String("last key")) addInstrumentRow(32767, QStringLiteral("Last"));
+        if (setup == QLatin1String("refuse channel 2"))
+            db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Configration "
+                                        "WHEN NEW.Channel = 2 BEGIN SELECT RAISE(ABORT, "
+                                        "'Channel 2 refused'); END"));
+        if (setup == QLatin1String("no unit column"))
+            db().Execute(QStringLiteral("ALTER TABLE Configration DROP COLUMN Unit"));
+        setCurrent(QStringLiteral("Rig C"), QStringLiteral("Maker"),
                    {channel(1, QStringLiteral("A"), QStringLiteral("m")),
-                    channel(2, QStringLiteral("B"), QStringLiteral("ft"))});
-        gNewInstrument = true;
+                    channel(2, QStringLiteral("B")), channel(3, QStringLiteral("C"))});
+        if (setup == QLatin1String("one definition short")) gCurInstrument->setUsedChannel(4);
+        gNewInstrument = newInstrument;
+        gInstrumentKey = 7; // the instrument shown before, or the one being saved
+        if (setup.isEmpty()) gInstrumentKey = 9;
+        const int32_t keyBefore = gInstrumentKey;
+        const QStringList before = ovixtest::storedRows(db(), QStringLiteral("Instruments")) +
+                                   ovixtest::storedRows(db(), QStringLiteral("Configration"));
         ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("Item not found in this collection."));
-        SaveInstrumentConfig();
+        responder.expectMsgBox(
+            QStringLiteral("Nothing was saved in the database %1: %2").arg(m_path, cause),
+            dialogs::vbOK, QStringLiteral("Monitor"));
+        QVERIFY(!SaveInstrumentConfig());
         responder.verifyDone();
-        QCOMPARE(column(QStringLiteral("SELECT * FROM Configration"), QStringLiteral("Data Name")),
-                 QStringList({"A", "B"}));
-    }
-
-    void lastFailureIsTheOneShown() {
-        // The first channel is refused, the second does not exist.
-        setCurrent(QStringLiteral("Rig D"), QString(), {channel(1, QStringLiteral("A"))});
-        gCurInstrument->setUsedChannel(2);
-        db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Configration "
-                                    "BEGIN SELECT RAISE(ABORT, 'first failure'); END"));
-        gNewInstrument = true;
-        ScriptedResponder responder; // one box, naming the later failure
-        responder.expectMsgBox(QStringLiteral("Subscript out of range"));
-        SaveInstrumentConfig();
-        responder.verifyDone();
-        QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments"), QStringLiteral("Name")),
-                 QStringList{"Rig D"});
+        QCOMPARE(ovixtest::storedRows(db(), QStringLiteral("Instruments")) +
+                     ovixtest::storedRows(db(), QStringLiteral("Configration")),
+                 before);
+        QCOMPARE(gInstrumentKey, newInstrument ? 0 : keyBefore);
+        if (!newInstrument) return;
+        // Nothing goes under the old key afterwards either, and no second box.
+        SavePortSetting();
+        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
+                    .isEmpty());
     }
 
     void portSetting() {
@@ -275,16 +251,22 @@ private slots:
                     .isEmpty());
     }
 
+    // A stored instrument saved before without a port gets its row now.
     void portSettingWithoutPortRow() {
         addInstrumentRow(6, QStringLiteral("No port"));
         gInstrumentKey = 6;
         gNewInstrument = false;
-        ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("No current record."));
-        SavePortSetting();
-        responder.verifyDone();
-        QVERIFY(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey"))
-                    .isEmpty());
+        gPort.SerialPort = QStringLiteral("2");
+        gPort.BaudRate = QStringLiteral("4800");
+        ScriptedResponder noBoxes;
+        QVERIFY(SavePortSetting());
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey")),
+                 QStringList{"6"});
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("BaudRate")),
+                 QStringList{"4800"});
+        QVERIFY(SavePortSetting()); // and keeps that one row
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Port"), QStringLiteral("InstrumentKey")),
+                 QStringList{"6"});
     }
 
     void missingTableIsReported() {
@@ -293,8 +275,11 @@ private slots:
         gInstrumentKey = 6;
         gNewInstrument = true;
         ScriptedResponder responder;
-        responder.expectMsgBox(QStringLiteral("Cannot find the input table or query 'Port'."));
-        SavePortSetting();
+        responder.expectMsgBox(
+            QStringLiteral("Nothing was saved in the database %1: Cannot find the input table or "
+                           "query 'Port'.")
+                .arg(m_path));
+        QVERIFY(!SavePortSetting());
         responder.verifyDone();
     }
 

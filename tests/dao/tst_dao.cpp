@@ -2,6 +2,7 @@
 #include "dao/dao.h"
 
 #include "tempenv.h"
+#include "writefaults.h"
 
 #include <QFile>
 #include <QTest>
@@ -262,6 +263,94 @@ private slots:
         }
         holder.join();
         QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 4);
+    }
+
+    // A transaction stores whole or not at all; inside another one it is a
+    // savepoint whose failure leaves the outer one's rows standing.
+    void transactionIsWhole() {
+        const auto items = [&] {
+            return names(*m_db->OpenRecordset(QStringLiteral("Items")),
+                         QStringLiteral("Data Name"));
+        };
+        const QStringList before = items();
+        try {
+            dao::Transaction unit(*m_db);
+            m_db->Execute(QStringLiteral("INSERT INTO Items (\"Data Name\") VALUES ('A')"));
+            m_db->Execute(QStringLiteral("DELETE FROM Items WHERE Unit = 'm'"));
+            throw vb::Error(5, QStringLiteral("stop"));
+        } catch (const vb::Error &) {
+        }
+        QCOMPARE(items(), before);
+        QVERIFY(!m_db->inTransaction());
+        {
+            dao::Transaction outer(*m_db);
+            m_db->Execute(QStringLiteral("INSERT INTO Items (\"Data Name\") VALUES ('B')"));
+            try {
+                dao::Transaction inner(*m_db);
+                auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+                rs->AddNew(); // a record set's write is a unit of its own, nested here
+                rs->setField(QStringLiteral("Data Name"), QStringLiteral("C"));
+                rs->Update();
+                throw vb::Error(5, QStringLiteral("stop"));
+            } catch (const vb::Error &) {
+            }
+            outer.commit();
+        }
+        QCOMPARE(items(), before + QStringList{"B"});
+        QVERIFY(!QFile::exists(m_path + QStringLiteral("-journal")));
+    }
+
+    // The file cannot take a write: the error says why, nothing of the unit
+    // is stored, no journal is left behind, and the file still reads.
+    void writeFailuresAreNamed_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("number");
+        QTest::addRow("locked") << int(WriteFault::Locked) << int(dao::ErrLocked);
+        QTest::addRow("locked mid-unit") << int(WriteFault::LockedMidSave) << int(dao::ErrLocked);
+        QTest::addRow("read-only file") << int(WriteFault::ReadOnlyFile) << int(dao::ErrReadOnly);
+        QTest::addRow("immutable file") << int(WriteFault::Immutable) << int(dao::ErrReadOnly);
+        QTest::addRow("read-only folder")
+            << int(WriteFault::ReadOnlyFolder) << int(dao::ErrReadOnlyFolder);
+        QTest::addRow("disk full") << int(WriteFault::DiskFull) << int(dao::ErrDiskFull);
+        QTest::addRow("deleted") << int(WriteFault::Deleted) << int(dao::ErrFileMoved);
+        QTest::addRow("replaced") << int(WriteFault::Replaced) << int(dao::ErrFileMoved);
+    }
+    void writeFailuresAreNamed() {
+        QFETCH(int, fault);
+        QFETCH(int, number);
+        const auto rows = [](Database &db) {
+            QStringList out;
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT quote(\"Data Name\") FROM Items"));
+            for (; !rs->isEOF(); rs->MoveNext())
+                out << rs->field(0).toString();
+            return out;
+        };
+        const QStringList before = rows(*m_db);
+        WriteFaultScope scope(WriteFault(fault), m_path, m_db->handle());
+        if (!scope.isValid()) QSKIP(qPrintable(scope.error()));
+        const int wait = Database::lockWaitMs();
+        Database::setLockWaitMs(200);
+        int thrown = 0;
+        try {
+            dao::Transaction unit(*m_db);
+            auto rs = m_db->OpenRecordset(QStringLiteral("Items"));
+            rs->AddNew();
+            rs->setField(QStringLiteral("Data Name"), QString(5000, QLatin1Char('x')));
+            rs->Update();
+            m_db->Execute(QStringLiteral("DELETE FROM Items WHERE Unit = 'm'"));
+            unit.commit();
+        } catch (const vb::Error &e) {
+            thrown = e.number();
+            QVERIFY2(dao::isWriteError(e.number()), qPrintable(e.description()));
+        }
+        Database::setLockWaitMs(wait);
+        QCOMPARE(thrown, number);
+        QVERIFY(!m_db->inTransaction());
+        QCOMPARE(rows(*m_db), before);
+        QVERIFY(!QFile::exists(m_path + QStringLiteral("-journal")));
+        QCOMPARE(rows(*Database::open(scope.storedFile(), true)), before);
+        scope.undo();
+        QCOMPARE(rows(*m_db), before);
     }
 };
 
