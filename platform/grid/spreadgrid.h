@@ -104,6 +104,11 @@ public:
     void setColNumeric(int32_t col, bool numeric);
     bool ColNumeric(int32_t col) const;
     void setRowHeaderVisible(bool visible);
+    // A column that widens to show its longest cell text whole, as far as the
+    // grid shows beside the columns on its left, and never below its set
+    // width; each of its cells has its whole text as tooltip.
+    void setColFitText(int32_t col, bool fit);
+    bool ColFitText(int32_t col) const;
 
     // Default column width in character units.
     static constexpr double DefaultColWidthChars = 8.43;
@@ -119,6 +124,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class CellDelegate;
@@ -131,6 +137,8 @@ private:
     void insertRowAt(int32_t row);
     void clearBlock();
     void updateColumnWidths();
+    int designWidth(int tableCol) const;
+    void fitTextColumns(int firstTableCol = 0, int lastTableCol = -1);
     void userCommitted(int tableRow, int tableCol, const QString &oldText);
     void restoreCursor();
     int filterKey(QKeyEvent *event);
@@ -144,6 +152,7 @@ private:
     QList<double> m_widthChars;
     QList<bool> m_locked;
     QList<bool> m_numeric;
+    QList<bool> m_fitText;
 };
 
 } // namespace grid
