@@ -82,7 +82,8 @@ private:
         QCOMPARE(host->put_LangID(&language), S_OK);
     }
 
-    // Runs act once on the modal box of type T as soon as it waits for the user.
+    // Runs act once on the modal box of type T as soon as it waits for the
+    // user with the keyboard focus; a box that never gets it is cancelled.
     template <typename T> void whenUp(std::function<void(T &)> act) {
         auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [poll, act] {
@@ -90,7 +91,15 @@ private:
             if (!box || !box->isVisible()) return;
             poll->stop();
             poll->deleteLater();
-            if (!QTest::qWaitForWindowExposed(box)) qWarning("box not exposed");
+            const auto focused = [box] {
+                return QApplication::focusWidget() &&
+                       box->isAncestorOf(QApplication::focusWidget());
+            };
+            if (!QTest::qWaitForWindowActive(box) || !QTest::qWaitFor(focused)) {
+                qWarning("the box never got the focus");
+                box->reject();
+                return;
+            }
             act(*box);
         });
         poll->start(10);
