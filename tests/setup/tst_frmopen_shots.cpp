@@ -79,7 +79,8 @@ private slots:
         r.expectPrinter(pdf);
         w.mnuPrint->trigger();
         r.verifyDone();
-        ovixtest::keepForViewing(pdf, QStringLiteral("configuration-report-%1.pdf").arg(suffix));
+        ovixtest::keepForViewing(pdf,
+                                 QStringLiteral("configuration-report-demo-%1.pdf").arg(suffix));
         const QString text = ovixtest::pdfText(pdf);
         using mdMultiLang::GetCaption;
         QCOMPARE(ovixtest::printedFooterDate(text, GetCaption(QStringLiteral("Printed on ")),
