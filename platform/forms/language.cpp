@@ -128,10 +128,6 @@ void setLanguage(const QLocale &locale, QString (*lookup)(const QString &)) {
     update();
 }
 
-QLocale language() {
-    return state().locale;
-}
-
 bool desktopSpeaksLanguage() {
     const QLocale::Language desktop = QLocale::system().language();
     const QLocale::Language ours = state().locale.language();

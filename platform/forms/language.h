@@ -21,8 +21,6 @@ namespace forms {
 // title) in that language. Replaces the language set before, also while it
 // is in force.
 void setLanguage(const QLocale &locale, QString (*caption)(const QString &english) = nullptr);
-// The language set last; English when none was.
-QLocale language();
 // True when the desktop speaks the component's language, so its own dialogs
 // may stand in for Qt's.
 bool desktopSpeaksLanguage();
