@@ -166,7 +166,7 @@ void frmTimeGraph::cmdPrint_Click() {
     painter.setPen(Qt::black);
     const QFontMetricsF fm(font, &printer);
     QString footer = GetCaption(QStringLiteral("Printed on "));
-    footer += vb::Format(QDateTime::currentDateTime(), QStringLiteral("ddddd"));
+    footer += mdMultiLang::PrintedDate(QDateTime::currentDateTime());
     footer += GetCaption(QStringLiteral(" using Ovix"));
     footer += QChar(169);
     footer += GetCaption(QStringLiteral("Ovix monitoring"));

@@ -7,6 +7,7 @@
 #include "automation/variant.h"
 #include "cData.h"
 #include "forms/form.h"
+#include "forms/language.h"
 #include "forms/screen.h"
 #include "iOvix.h"
 #include "mMonitor.h"
@@ -195,7 +196,10 @@ OVIX_EXPORT HRESULT DllCanUnloadNow() {
     const bool busy = g_objects.load() - engineOnly > 0 || g_locks.load() > 0 ||
                       g_connected.load() || g_dataFactory.held() || g_ovixFactory.held() ||
                       forms::liveForms() > 0;
-    return busy ? S_FALSE : S_OK;
+    if (busy) return S_FALSE;
+    // The library may go now: nothing of its code may stay in the application.
+    forms::releaseLanguage();
+    return S_OK;
 }
 
 OVIX_EXPORT HRESULT DllRegisterServer() {

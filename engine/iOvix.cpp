@@ -4,6 +4,7 @@
 #include "automation/variant.h"
 #include "cData.h"
 #include "forms/form.h"
+#include "forms/language.h"
 #include "forms/vb.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
@@ -125,10 +126,13 @@ iOvix::iOvix() {
         mdMultiLang::LoadCaptions();
     } catch (...) {
     }
+    mdMultiLang::ApplyLanguage();
 }
 
 iOvix::~iOvix() {
     ovixServer::objectDestroyed();
+    // Nothing of the component left: take its translations out of the host.
+    if (ovixServer::liveObjects() == 0 && forms::liveForms() == 0) forms::releaseLanguage();
 }
 
 HRESULT iOvix::QueryInterface(REFIID riid, void **ppv) {
@@ -395,6 +399,7 @@ HRESULT iOvix::GetRTData(VARIANT *result) {
 HRESULT iOvix::put_LangID(LONG *rhs) {
     if (!rhs) return E_POINTER;
     mdMultiLang::gLangID = *rhs;
+    mdMultiLang::ApplyLanguage();
     return S_OK;
 }
 

@@ -1,6 +1,8 @@
 #include "mdMultiLang.h"
 
 #include "dao/dao.h"
+#include "forms/language.h"
+#include "forms/vb.h"
 #include "profile/profile.h"
 
 #include <QDir>
@@ -179,6 +181,33 @@ QString GetCaption(const QString &text) {
         return table.Captions[at];
     }
     return text;
+}
+
+QLocale LanguageLocale() {
+    switch (gLangID) {
+    case 1:
+        return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    case 2:
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    case 3:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    default:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+}
+
+void ApplyLanguage() {
+    forms::setLanguage(LanguageLocale(), &GetCaption);
+}
+
+QString PrintedDate(const QDateTime &when) {
+    const QLocale language = LanguageLocale();
+    // A regional setting of the same language (Mexico for Spanish) is the
+    // user's choice and stays; only another language's form is replaced.
+    if (language.language() == QLocale::English ||
+        QLocale::system().language() == language.language())
+        return vb::Format(when, QStringLiteral("ddddd"));
+    return language.toString(when.date(), QLocale::ShortFormat);
 }
 
 } // namespace mdMultiLang

@@ -1,6 +1,8 @@
 #pragma once
 // Caption translation.
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -24,5 +26,16 @@ QString GetInstallPath();
 QString ReadInstallFolder(const QString &fallback);
 void LoadCaptions();
 QString GetCaption(const QString &text);
+
+// The locale of the caption language: Chinese (China), Russian, Spanish;
+// English for language 0 and for numbers without a caption column.
+QLocale LanguageLocale();
+// Hands the caption language to the boxes and windows for the texts Qt
+// supplies itself (standard buttons, file and printer dialogs).
+void ApplyLanguage();
+// Today's date as printouts show it: the system's short date form when the
+// system speaks the caption language (always for English), else the short
+// date form of the caption language.
+QString PrintedDate(const QDateTime &when);
 
 } // namespace mdMultiLang

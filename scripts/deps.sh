@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+  qt6-translations-l10n     # Qt's own texts (buttons, file dialog) in the caption language
   qt6-charts-dev libqt6opengl6-dev   # chart benchmark's comparison only
   libsqlite3-dev sqlite3
   xvfb xauth x11-utils      # screenshots under a real X server

@@ -53,6 +53,8 @@ void frmConfig::buildChannelTab(QWidget *page) {
         sprInstrumentDef->setColWidthChars(c, widths[c - 1]);
     // The parameter comes from the list; unit, range and number are typed.
     sprInstrumentDef->setColLocked(2, true);
+    // Names in another language run longer than the design width.
+    sprInstrumentDef->setColFitText(2, true);
     sprInstrumentDef->setColNumeric(4, true);
     sprInstrumentDef->setColNumeric(5, true);
     singleColumns::holdSingles(*sprInstrumentDef, {4, 5});

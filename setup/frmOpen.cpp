@@ -822,8 +822,7 @@ void frmOpen::PrintSpread(grid::SpreadGrid &grid) {
     footer += QStringLiteral(" /fz\"10\" /fb1/fs1");
     trap.run([&] {
         footer += QStringLiteral("/c") + T("Printed on ") +
-                  vb::Format(QDateTime::currentDateTime(), QStringLiteral("ddddd")) +
-                  T("using Ovix");
+                  mdMultiLang::PrintedDate(QDateTime::currentDateTime()) + T("using Ovix");
     });
     footer += QStringLiteral(" ") + QChar(169) + T("Ovix monitoring");
     footer += QStringLiteral("/n/n/c/p");

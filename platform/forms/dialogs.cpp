@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "form.h"
+#include "language.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +76,7 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
     if (g_responder) return g_responder->msgBox(prompt, buttons, titleOr(title));
     if (!canShowBoxes(prompt)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
 
+    forms::LanguageScope texts;
     QMessageBox box(dialogParent());
     box.setWindowTitle(titleOr(title));
     box.setText(prompt);
@@ -118,6 +120,7 @@ QPointer<QWidget> Notify(const QString &prompt, const QString &title) {
         return {};
     }
     if (!canShowBoxes(prompt)) return {};
+    forms::LanguageScope texts; // the buttons take their texts now, once
     auto *box = new QMessageBox(QMessageBox::NoIcon, titleOr(title), prompt, QMessageBox::Ok,
                                 dialogParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -131,6 +134,7 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     if (g_responder)
         return g_responder->inputBox(prompt, titleOr(title), defaultText).value_or(QString());
     if (!canShowBoxes(prompt)) return QString();
+    forms::LanguageScope texts;
     QInputDialog box(dialogParent());
     box.setWindowTitle(titleOr(title));
     box.setLabelText(prompt);
@@ -167,6 +171,7 @@ bool ShowPrinter() {
     QPrinter &printer = Printer();
     if (g_responder) return g_responder->printerDialog(printer);
     if (!canShowBoxes(QStringLiteral("printer dialog"))) return false;
+    forms::LanguageScope texts;
 
     if (!QPrinterInfo::availablePrinters().isEmpty()) {
         if (printer.outputFormat() == QPrinter::PdfFormat) {
@@ -178,9 +183,11 @@ bool ShowPrinter() {
     }
     const QString start =
         printer.outputFileName().isEmpty() ? defaultPdfFile() : printer.outputFileName();
-    QFileDialog dialog(dialogParent(), QObject::tr("Print to PDF file"), start,
-                       QObject::tr("PDF files (*.pdf)"));
+    QFileDialog dialog(dialogParent(), forms::caption(QStringLiteral("Print to PDF file")), start,
+                       forms::caption(QStringLiteral("PDF files (*.pdf)")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The desktop's own dialog speaks the desktop's language.
+    if (!forms::desktopSpeaksLanguage()) dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (execBox(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     QString file = dialog.selectedFiles().constFirst();
     if (file.isEmpty()) return false;

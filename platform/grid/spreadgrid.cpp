@@ -199,6 +199,14 @@ SpreadGrid::SpreadGrid(QWidget *parent) : QTableWidget(parent) {
         m_cursorCol = col + 1;
         emit Click(col + 1, row + 1);
     });
+    // Columns that fit their text follow every change of it, by code or user.
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                   const QList<int> &roles) {
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) return;
+                fitTextColumns(topLeft.column(), bottomRight.column());
+            });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { fitTextColumns(); });
 }
 
 SpreadGrid::~SpreadGrid() = default;
@@ -313,9 +321,12 @@ void SpreadGrid::setMaxCols(int32_t cols) {
         m_locked.append(false);
     while (m_numeric.size() < cols)
         m_numeric.append(false);
+    while (m_fitText.size() < cols)
+        m_fitText.append(false);
     m_widthChars.resize(cols);
     m_locked.resize(cols);
     m_numeric.resize(cols);
+    m_fitText.resize(cols);
     updateColumnWidths();
 }
 
@@ -516,18 +527,58 @@ void SpreadGrid::setRowHeaderVisible(bool visible) {
     verticalHeader()->setVisible(visible);
 }
 
+void SpreadGrid::setColFitText(int32_t col, bool fit) {
+    if (col < 1 || col > m_fitText.size()) return;
+    m_fitText[col - 1] = fit;
+    updateColumnWidths();
+}
+
+bool SpreadGrid::ColFitText(int32_t col) const {
+    return col >= 1 && col <= m_fitText.size() && m_fitText.at(col - 1);
+}
+
+int SpreadGrid::designWidth(int c) const {
+    const double chars = m_widthChars.at(c);
+    if (chars <= 0) return 0;
+    // A heading longer than the set width (a translated one) widens its
+    // column rather than being cut on both sides.
+    const QTableWidgetItem *head = horizontalHeaderItem(c);
+    const int heading =
+        head && !head->text().isEmpty() ? horizontalHeader()->sectionSizeHint(c) : 0;
+    return std::max(int(std::lround(chars * fontMetrics().averageCharWidth())) + 4, heading);
+}
+
 void SpreadGrid::updateColumnWidths() {
-    const double unit = fontMetrics().averageCharWidth();
     for (int c = 0; c < m_widthChars.size() && c < columnCount(); ++c) {
-        const double chars = m_widthChars.at(c);
-        // A heading longer than the set width (a translated one) widens its
-        // column rather than being cut on both sides.
-        const QTableWidgetItem *head = horizontalHeaderItem(c);
-        const int heading =
-            head && !head->text().isEmpty() ? horizontalHeader()->sectionSizeHint(c) : 0;
-        setColumnWidth(c, chars <= 0 ? 0 : std::max(int(std::lround(chars * unit)) + 4, heading));
-        setColumnHidden(c, chars <= 0);
+        setColumnWidth(c, designWidth(c));
+        setColumnHidden(c, m_widthChars.at(c) <= 0);
     }
+    fitTextColumns();
+}
+
+void SpreadGrid::fitTextColumns(int first, int last) {
+    if (last < 0) last = columnCount() - 1;
+    // What the grid shows with room kept for a vertical scroll bar.
+    int shown = width() - 2 * frameWidth() -
+                style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) -
+                (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+    for (int c = 0; c < std::min<int>(columnCount(), m_fitText.size()); ++c) {
+        if (isColumnHidden(c)) continue;
+        if (c >= first && c <= last && m_fitText.at(c)) {
+            for (int r = 0; r < rowCount(); ++r)
+                if (QTableWidgetItem *it = item(r, c); it && it->toolTip() != it->text())
+                    it->setToolTip(it->text());
+            // The width at which the view draws every text of the column whole.
+            const int whole = sizeHintForColumn(c);
+            setColumnWidth(c, std::max(designWidth(c), std::min(whole, shown)));
+        }
+        shown -= columnWidth(c);
+    }
+}
+
+void SpreadGrid::resizeEvent(QResizeEvent *event) {
+    QTableWidget::resizeEvent(event);
+    fitTextColumns();
 }
 
 void SpreadGrid::changeEvent(QEvent *event) {

@@ -110,6 +110,11 @@ public:
     // refuses is never taken (the cell keeps its text); Enter and Tab leave
     // the editor open on it, and EditRefused follows the key or the move.
     void setColCheck(int32_t col, std::function<bool(const QString &)> check);
+    // A column that widens to show its longest cell text whole, as far as the
+    // grid shows beside the columns on its left, and never below its set
+    // width; each of its cells has its whole text as tooltip.
+    void setColFitText(int32_t col, bool fit);
+    bool ColFitText(int32_t col) const;
 
     // Default column width in character units.
     static constexpr double DefaultColWidthChars = 8.43;
@@ -128,6 +133,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class CellDelegate;
@@ -140,6 +146,8 @@ private:
     void insertRowAt(int32_t row);
     void clearBlock();
     void updateColumnWidths();
+    int designWidth(int tableCol) const;
+    void fitTextColumns(int firstTableCol = 0, int lastTableCol = -1);
     void userCommitted(int tableRow, int tableCol, const QString &oldText);
     bool refusedByCheck(int32_t col, const QString &text) const;
     void reportRefusal(int32_t col, int32_t row);
@@ -157,6 +165,7 @@ private:
     QList<bool> m_numeric;
     QHash<int32_t, std::function<bool(const QString &)>> m_checks;
     bool m_refusalPending = false;
+    QList<bool> m_fitText;
 };
 
 } // namespace grid

@@ -54,6 +54,7 @@ private slots:
 
         QStringList saved;
         QStringList tooNarrow;
+        QStringList namesCut, noTip;
         // Modify, and the dialog's own filling, let the event loop run: wait
         // until the dialog waits for the user in its modal loop.
         whenModal(this, [&](frmConfig &d) {
@@ -61,6 +62,15 @@ private slots:
             for (int tab = 0; tab < 3; ++tab) {
                 d.SSTab1->setActiveTab(tab);
                 QCoreApplication::processEvents();
+                // Every parameter name reads whole, and shows as its tooltip.
+                if (tab == 1) {
+                    const grid::SpreadGrid &g = *d.sprInstrumentDef;
+                    namesCut = ovixtest::cellsCut(g, 1);
+                    for (int r = 0; r < g.rowCount(); ++r)
+                        if (const QTableWidgetItem *it = g.item(r, 1);
+                            it && it->toolTip() != it->text())
+                            noTip << it->text();
+                }
                 const QString path = ovixtest::saveScreenshot(
                     d, QStringLiteral("frmConfig-%1-%2.png").arg(tab).arg(suffix));
                 if (!path.isEmpty()) saved << path;
@@ -78,6 +88,8 @@ private slots:
         w.mnuModify_Click();
         QCOMPARE(saved.size(), 3);
         OVIX_VERIFY_ALL_FIT(tooNarrow);
+        OVIX_VERIFY_ALL_FIT(namesCut);
+        OVIX_VERIFY_ALL_FIT(noTip);
         r.verifyDone();
     }
 

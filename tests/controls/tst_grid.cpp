@@ -86,6 +86,68 @@ private slots:
         QVERIFY(g.columnWidth(1) > g.columnWidth(0));
     }
 
+    // A column that fits its text follows every way the text changes: it
+    // widens for a long name, narrows again when that name goes, stops at
+    // what the grid shows, and each cell has its whole text as tooltip.
+    void fitTextColumn_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("narrowsBack");
+        QTest::addRow("written by code") << "code" << false;
+        QTest::addRow("typed by the user") << "typed" << false;
+        QTest::addRow("row inserted above it") << "insert" << false;
+        QTest::addRow("its row deleted") << "delete" << true;
+        QTest::addRow("its cell cleared") << "clear" << true;
+        QTest::addRow("written shorter") << "shorter" << true;
+    }
+    void fitTextColumn() {
+        QFETCH(QString, how);
+        QFETCH(bool, narrowsBack);
+        SpreadGrid g;
+        design(g, 6);
+        g.setColLocked(2, false);
+        g.setColFitText(2, true);
+        g.resize(520, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        put(g, 1, 2, QStringLiteral("WOB"));
+        const int design = g.columnWidth(1);
+        const QString name = QStringLiteral("Standpipe pressure, annulus side");
+        if (how == QLatin1String("typed")) {
+            g.setFocus();
+            g.setCurrentCell(2, 1);
+            QLineEdit *editor = typeInto(g, name);
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(cell(g, 3, 2), name);
+        } else {
+            put(g, 3, 2, name);
+        }
+        QVERIFY(g.columnWidth(1) > design);
+        if (how == QLatin1String("insert")) {
+            g.setRow(1);
+            g.setAction(grid::ActionInsertRow);
+        } else if (how == QLatin1String("delete")) {
+            g.setRow(3);
+            g.setAction(grid::ActionDeleteRow);
+        } else if (how == QLatin1String("clear")) {
+            g.setRow(3);
+            g.setCol(2);
+            g.setAction(grid::ActionClear);
+        } else if (how == QLatin1String("shorter")) {
+            put(g, 3, 2, QStringLiteral("SPP"));
+        }
+        OVIX_VERIFY_ALL_FIT(ovixtest::cellsCut(g, 1));
+        for (int r = 0; r < g.rowCount(); ++r)
+            if (const QTableWidgetItem *it = g.item(r, 1)) QCOMPARE(it->toolTip(), it->text());
+        if (narrowsBack) QCOMPARE(g.columnWidth(1), design);
+
+        // A grid too narrow for the name: the column ends where the grid does.
+        put(g, 3, 2, name);
+        g.resize(g.columnWidth(0) + design + 40, 200);
+        QTRY_VERIFY(g.columnViewportPosition(1) + g.columnWidth(1) <= g.viewport()->width());
+        QVERIFY(g.columnWidth(1) >= design);
+    }
+
     void numbersShowAsText() {
         SpreadGrid g;
         design(g);

@@ -1,5 +1,5 @@
-// Screenshots of the main window on a real X server, in English and in
-// Chinese, saved under the build folder for a look.
+// Screenshots of the main window and its printed report on a real X server,
+// in every language, saved under the build folder for a look.
 
 #include "forms/controls.h"
 #include "frmComm.h"
@@ -8,6 +8,7 @@
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
+#include "pdftext.h"
 #include "profile/settings.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
@@ -22,6 +23,15 @@ class TstFrmOpenShots : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
+
+    // The main window shown with the host in language lang.
+    static frmOpen &showIn(int lang) {
+        mdMultiLang::gLangID = lang;
+        mdMultiLang::LoadCaptions();
+        frmOpen &w = frmOpen::get();
+        w.Show();
+        return w;
+    }
 
 private slots:
     void initTestCase() {
@@ -39,11 +49,8 @@ private slots:
         QFETCH(int, lang);
         QFETCH(QString, suffix);
         const QString file = QStringLiteral("frmOpen-%1.png").arg(suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
         ScriptedResponder r;
-        frmOpen &w = frmOpen::get();
-        w.Show();
+        frmOpen &w = showIn(lang);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.cboInstrument->text(), QStringLiteral("Demo Rig"));
         QCOMPARE(w.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Instrument ")));
@@ -56,6 +63,29 @@ private slots:
                                                    {w.Label2, w.lblInstrumentID}}));
         OVIX_VERIFY_ALL_FIT(ovixtest::headingsCut(*w.sprChannelDef));
         r.verifyDone();
+    }
+
+    // The printed report in each language: its footer's date reads in the
+    // language's own short date form, so no English month on a Russian page.
+    void printedReport_data() { ovixtest::addLanguageRows(); }
+    void printedReport() {
+        QFETCH(int, lang);
+        QFETCH(QString, suffix);
+        ScriptedResponder r;
+        frmOpen &w = showIn(lang);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString pdf = env->path(QStringLiteral("report-%1.pdf").arg(suffix));
+        QFile::remove(pdf);
+        r.expectPrinter(pdf);
+        w.mnuPrint->trigger();
+        r.verifyDone();
+        ovixtest::keepForViewing(pdf,
+                                 QStringLiteral("configuration-report-demo-%1.pdf").arg(suffix));
+        const QString text = ovixtest::pdfText(pdf);
+        using mdMultiLang::GetCaption;
+        QCOMPARE(ovixtest::printedFooterDate(text, GetCaption(QStringLiteral("Printed on ")),
+                                             GetCaption(QStringLiteral("using Ovix")), lang),
+                 QDate::currentDate());
     }
 
     void cleanup() {

@@ -1,6 +1,7 @@
 #pragma once
 // Printed pages are checked as PDF through poppler's command-line tools.
 
+#include <QDate>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -20,5 +21,13 @@ struct PdfWord {
     QRectF box;
 };
 QList<PdfWord> pdfWords(const QString &pdf);
+
+// The date a printed footer gives between the texts before and after it,
+// read in the short date form of the language gLangID lang prints in (the
+// system's for English): day, month and a year whose last two digits count.
+// Invalid when the footer is not there or the date does not read so. Texts
+// compare in their compatibility forms.
+QDate printedFooterDate(const QString &pageText, const QString &before, const QString &after,
+                        int lang);
 
 } // namespace ovixtest

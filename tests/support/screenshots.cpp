@@ -1,6 +1,7 @@
 #include "screenshots.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -84,6 +86,26 @@ QStringList headingsCut(const QTableWidget &grid) {
         if (header->fontMetrics().horizontalAdvance(head->text()) + 2 * margin >
             grid.columnWidth(c))
             out << grid.objectName() + QStringLiteral(" '") + head->text() + QLatin1Char('\'');
+    }
+    return out;
+}
+
+QStringList cellsCut(const QTableWidget &grid, int column) {
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.widget = &grid;
+    option.font = grid.font();
+    const int gridLine = grid.showGrid() ? 1 : 0;
+    const bool pastView =
+        grid.columnViewportPosition(column) + grid.columnWidth(column) > grid.viewport()->width();
+    QStringList out;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const QTableWidgetItem *it = grid.item(r, column);
+        if (!it || it->text().isEmpty()) continue;
+        const QModelIndex index = grid.model()->index(r, column);
+        const int needed = grid.itemDelegate()->sizeHint(option, index).width() + gridLine;
+        if (pastView || needed > grid.columnWidth(column))
+            out << QStringLiteral("%1: '%2'").arg(r + 1).arg(it->text());
     }
     return out;
 }

@@ -41,6 +41,11 @@ QStringList captionTooWide(const QList<QAbstractButton *> &buttons);
 // style's header margins.
 QStringList headingsCut(const QTableWidget &grid);
 
+// The cells of a grid column whose text the view cannot draw whole: its
+// column is narrower than the text needs, or reaches past the visible part
+// of the grid. One "row: 'text'" each.
+QStringList cellsCut(const QTableWidget &grid, int column);
+
 // The pairs (left, right) that overlap as seen in the window, a label by the
 // extent of its text: "left | right" each.
 QStringList overlapping(const QList<std::pair<QWidget *, QWidget *>> &pairs);

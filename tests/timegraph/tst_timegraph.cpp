@@ -15,6 +15,7 @@
 #include "pdftext.h"
 #include "profile/settings.h"
 #include "ptypair.h"
+#include "screenshots.h"
 #include "scriptedresponder.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
@@ -866,6 +867,8 @@ private slots:
         QTest::addColumn<int>("lang");
         QTest::addRow("English") << 0;
         QTest::addRow("Chinese") << 1;
+        QTest::addRow("Russian") << 2;
+        QTest::addRow("Spanish") << 3;
     }
     void printsOnePage() {
         QFETCH(int, lang);
@@ -880,11 +883,15 @@ private slots:
         QCOMPARE(pdfPages(pdf), 1);
         // Compatibility forms (such as the Kangxi radicals some fonts map to) compare equal.
         const QString text = pdfText(pdf).normalized(QString::NormalizationForm_KC);
-        const QString footer = GetCaption(QStringLiteral("Printed on ")) +
-                               vb::Format(QDateTime::currentDateTime(), QStringLiteral("ddddd")) +
-                               GetCaption(QStringLiteral(" using Ovix")) + QChar(169) +
-                               GetCaption(QStringLiteral("Ovix monitoring"));
-        QVERIFY2(text.contains(footer.normalized(QString::NormalizationForm_KC)), qPrintable(text));
+        const QString tail = GetCaption(QStringLiteral(" using Ovix")) + QChar(169) +
+                             GetCaption(QStringLiteral("Ovix monitoring"));
+        // Today read back in the language's own short date form: an English
+        // month name does not read.
+        QCOMPARE(ovixtest::printedFooterDate(text, GetCaption(QStringLiteral("Printed on ")), tail,
+                                             lang),
+                 QDate::currentDate());
+        ovixtest::keepForViewing(
+            pdf, QStringLiteral("graph-printout-%1.pdf").arg(QTest::currentDataTag()));
         for (const char *title : {"ROP(ft/h)", "WOB(klb)", "SPP(psi)"})
             QVERIFY2(text.contains(QLatin1String(title)), qPrintable(text));
     }
