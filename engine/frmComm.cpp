@@ -171,16 +171,16 @@ void frmComm::NoteLineFit(const QString &line, qsizetype fields) {
     }
     if (++m_misfits < kMisfitPolls || m_misfitTold) return;
     m_misfitTold = true;
-    qWarning("ovix: serial port: COM%d (%s): lines of %d fields, the instrument has %d channels; "
-             "every such line is dropped",
+    qWarning("ovix: serial port: COM%d (%s): %d fields per line, the instrument has %d "
+             "channels; every such line is dropped",
              Comm1.CommPortNumber(), qPrintable(Comm1.devicePath()), int(fields),
              int(gChannelCount));
     const QString text =
         mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")) +
         QStringLiteral("\n\n") +
         mdMultiLang::GetCaption(
-            QStringLiteral("COM%1 sends lines of %2 fields; the instrument has %3 "
-                           "channels. They are dropped."))
+            QStringLiteral("Fields per line on COM%1: %2; channels of the instrument: %3. "
+                           "The lines are dropped."))
             .arg(Comm1.CommPortNumber())
             .arg(fields)
             .arg(gChannelCount);

@@ -574,11 +574,11 @@ private slots:
         QVERIFY(f.Comm1.PortOpen());
         ScriptedResponder r; // a box nobody expects fails the test
         const QString notice =
-            QStringLiteral("Please check communication port!\n\nCOM3 sends lines of %1 fields; "
-                           "the instrument has 3 channels. They are dropped.")
+            QStringLiteral("Please check communication port!\n\nFields per line on COM3: %1; "
+                           "channels of the instrument: 3. The lines are dropped.")
                 .arg(fields);
         const QRegularExpression said(
-            QStringLiteral("^ovix: serial port: COM3 \\(%1\\): lines of %2 fields, the "
+            QStringLiteral("^ovix: serial port: COM3 \\(%1\\): %2 fields per line, the "
                            "instrument has 3 channels; every such line is dropped$")
                 .arg(QRegularExpression::escape(pty->devicePath()))
                 .arg(fields));
@@ -644,7 +644,7 @@ private slots:
             QVERIFY(portNotice());
         }
         const QPointer<QMessageBox> box = portNotice();
-        QVERIFY(box->text().contains(lost ? "" : "COM3 sends lines of 2 fields"));
+        if (!lost) QVERIFY(box->text().contains("Fields per line on COM3: 2;"));
 
         if (end == u"back") {
             if (lost) {
