@@ -487,7 +487,7 @@ void StripChart::forgetSteps(Channel &ch) {
         ch.steps.pop_front();
 }
 
-void StripChart::shownPieces(const Channel &ch, std::vector<Piece> &pieces) {
+void StripChart::shownPieces(const Channel &ch, Pieces &pieces) {
     pieces.clear();
     if (ch.count == 0) return;
     // From the newest stretch back: each earlier one shows up to the first
@@ -533,7 +533,7 @@ double StripChart::CursorValue(int16_t track) const {
     const Channel &ch = m_channels[size_t(track)];
     if (ch.count == 0) return 0;
     const double t = CursorTime();
-    std::vector<Piece> pieces;
+    Pieces pieces;
     shownPieces(ch, pieces);
     // The nearest shown point; of two as near, the earlier.
     int32_t best = -1;
@@ -557,7 +557,7 @@ bool StripChart::CursorHasValue(int16_t track) const {
     if (track < 0 || size_t(track) >= m_channels.size()) return false;
     const Channel &ch = m_channels[size_t(track)];
     if (ch.count == 0) return false;
-    std::vector<Piece> pieces;
+    Pieces pieces;
     shownPieces(ch, pieces);
     // The pieces run in time order: the first holds the earliest time shown.
     return !pieces.empty() && ch.timeAt(pieces.front().begin) <= CursorTime();
@@ -901,7 +901,7 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
     const double perTime = length / span;
 
     // Each piece from the point before the view to the point after it.
-    std::vector<Piece> pieces;
+    Pieces pieces;
     shownPieces(ch, pieces);
     for (Piece &piece : pieces) {
         const int32_t begin =

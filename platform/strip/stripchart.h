@@ -43,6 +43,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <cstdint>
 #include <deque>
@@ -301,7 +302,9 @@ private:
     struct Piece {
         int32_t begin, end;
     };
-    static void shownPieces(const Channel &ch, std::vector<Piece> &pieces);
+    // Mostly one piece: no allocation for a few.
+    using Pieces = QVarLengthArray<Piece, 4>;
+    static void shownPieces(const Channel &ch, Pieces &pieces);
     static void forgetSteps(Channel &ch);
     QFont chartFont() const;
     ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, double scale) const;
