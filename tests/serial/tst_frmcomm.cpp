@@ -636,7 +636,11 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
             pty->closeMaster();
             pty->closeSlave();
-            QTRY_VERIFY((tick(f), portNotice()));
+            // Its node goes too, as an unplugged adapter's does: the freed
+            // terminal may be handed to another program meanwhile.
+            QVERIFY(QFile::remove(link));
+            // No tick after the one that shows it.
+            QTRY_VERIFY(portNotice() || (tick(f), portNotice()));
         } else {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("every such line is dropped$"));
             for (int i = 0; i < frmComm::kMisfitPolls; ++i)
