@@ -527,8 +527,12 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, lost);
         QTest::failOnWarning(lost);
         pty->closeMaster();
-        pty->closeSlave();
-        if (nodeGoes) QVERIFY(QFile::remove(link));
+        // Kept, the test's own handle keeps the terminal's number taken: no
+        // other program's terminal comes up under the same node meanwhile.
+        if (nodeGoes) {
+            pty->closeSlave();
+            QVERIFY(QFile::remove(link));
+        }
         QTRY_VERIFY((tick(f), !f.Comm1.PortOpen()));
         QTRY_VERIFY(r.done()); // the box, once
         QElapsedTimer t;
@@ -693,7 +697,6 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
         QTimer::singleShot(0, this, [&] {
             pty->closeMaster();
-            pty->closeSlave();
             user.start(20);
         });
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
