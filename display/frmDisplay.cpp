@@ -472,13 +472,20 @@ void frmDisplay::PlotLatestValue(const int16_t &idx) {
     vb::DoEvents();
     if (!self || isUnloaded()) return;
     double v = 0;
-    trap.run([&] { v = float(LeadingNumber(ChannelBuffer(idx).GetData())); });
+    // Only a value the line brought goes on the value track: a channel not
+    // found, or a buffer that is new since OK and still empty, has none.
+    bool arrived = false;
+    trap.run([&] {
+        const QString text = ChannelBuffer(idx).GetData();
+        arrived = !text.isEmpty();
+        v = float(LeadingNumber(text));
+    });
     trap.run([&] { f.mUpperLimit = ChannelDefAt(idx).AllowedMax; });
     trap.run([&] { f.mLowLimit = ChannelDefAt(idx).AllowedMin; });
     // A selection before the first tick shows the value but plots nothing:
     // the sample time left from an earlier load, or none, is not when it came.
     if (mSampled) {
-        trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
+        if (arrived) trap.run([&] { Strip1->AddPoint(1, f.mSampleTime, v); });
         trap.run([&] { Strip1->AddPoint(0, f.mSampleTime, double(f.mUpperLimit)); });
         trap.run([&] { Strip1->AddPoint(2, f.mSampleTime, double(f.mLowLimit)); });
     }
@@ -814,9 +821,9 @@ void frmDisplay::Strip1_CursorMove() {
     const double t = Strip1->CursorTime();
     txtTime->setText(clockText(t));
     // Before the first value kept nothing was captured, so nothing is shown.
-    const bool captured = Strip1->PointCount(1) > 0 && t >= Strip1->PointTime(1, 0);
-    txtValue->setText(captured ? vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00"))
-                               : QString());
+    txtValue->setText(Strip1->CursorHasValue(1)
+                          ? vb::Format(Strip1->CursorValue(1), QStringLiteral("0.00"))
+                          : QString());
 }
 
 void frmDisplay::Strip1_MouseDown(int16_t button, int16_t, float, float) {

@@ -396,7 +396,7 @@ void frmTimeGraph::DisplayTimer_Timer() {
     if (!self || isUnloaded()) return;
     if (gDepthIndex != 0)
         trap.run([&] { numDepth->setText(ChannelBuffer(gDepthIndex).GetData()); });
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vb::CurrentDateTime();
     const double t = vb::ToDateNumber(now);
     trap.run([&] { clock1->setText(vb::Format(now, QStringLiteral("hh:mm:ss"))); });
     for (int i = 0; i < Strip1->ChannelCount(); ++i) {
@@ -430,7 +430,7 @@ void frmTimeGraph::AddSamples(double t) {
 }
 
 void frmTimeGraph::ClockTimer_Timer() {
-    clock1->setText(vb::Format(QDateTime::currentDateTime(), QStringLiteral("hh:mm:ss")));
+    clock1->setText(vb::Format(vb::CurrentDateTime(), QStringLiteral("hh:mm:ss")));
 }
 
 void frmTimeGraph::cboPeriod_Click() {

@@ -40,8 +40,15 @@ int16_t PortNumber(const OneChar &digit) {
     return static_cast<int16_t>(c.unicode() - '0');
 }
 
-// One box for a lost device however many ticks find it gone.
+// One box for a lost device however many ticks find it gone, and one for
+// lines that do not fit the instrument; each goes when its cause does.
 QPointer<QWidget> g_lostBox;
+QPointer<QWidget> g_misfitBox;
+
+void closeBox(QPointer<QWidget> &box) {
+    if (box) box->close();
+    box = nullptr;
+}
 
 // Scheduling and delivery of the characters: a begun line gets this much
 // longer than its characters take before it waits for the next read.
@@ -82,7 +89,14 @@ void frmComm::Form_Load() {
 
 void frmComm::Form_Unload() {
     DataComingTimer.setEnabled(false);
+    // What they tell of is the connection's, which ends here.
+    CloseNotices();
     if (Comm1.PortOpen()) Comm1.setPortOpen(false);
+}
+
+void frmComm::CloseNotices() {
+    closeBox(g_lostBox);
+    closeBox(g_misfitBox);
 }
 
 bool frmComm::OpenSerialPort() {
@@ -134,8 +148,45 @@ void frmComm::ReopenLostPort() {
         }
     }
     m_portLost = false;
+    closeBox(g_lostBox);
     qWarning("ovix: serial port: COM%d (%s) is open again", Comm1.CommPortNumber(),
              qPrintable(Comm1.devicePath()));
+}
+
+// A wrong port or a wrong instrument sends lines that are all dropped; the
+// values then never change, which must not pass for a quiet device.
+void frmComm::NoteLineFit(const QString &line, qsizetype fields) {
+    // A poll that read nothing says nothing about the lines.
+    if (line.isEmpty() || gChannelCount < 1 || !gCurInstrument || gCurInstrument->UsedChannel() < 1)
+        return;
+    if (fields == gChannelCount) {
+        m_misfits = 0;
+        if (m_misfitTold) {
+            m_misfitTold = false;
+            closeBox(g_misfitBox);
+            qWarning("ovix: serial port: COM%d (%s): lines fit the instrument's %d channels again",
+                     Comm1.CommPortNumber(), qPrintable(Comm1.devicePath()), int(gChannelCount));
+        }
+        return;
+    }
+    if (++m_misfits < kMisfitPolls || m_misfitTold) return;
+    m_misfitTold = true;
+    qWarning("ovix: serial port: COM%d (%s): %d fields per line, the instrument has %d "
+             "channels; every such line is dropped",
+             Comm1.CommPortNumber(), qPrintable(Comm1.devicePath()), int(fields),
+             int(gChannelCount));
+    const QString text =
+        mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")) +
+        QStringLiteral("\n\n") +
+        mdMultiLang::GetCaption(
+            QStringLiteral("Fields per line on COM%1: %2; channels of the instrument: %3. "
+                           "The lines are dropped."))
+            .arg(Comm1.CommPortNumber())
+            .arg(fields)
+            .arg(gChannelCount);
+    // Not modal: polling goes on, and a line that fits takes it away.
+    closeBox(g_misfitBox);
+    g_misfitBox = dialogs::Notify(text, dialogs::productName());
 }
 
 void frmComm::DataComingTimer_Timer() {
@@ -156,7 +207,7 @@ void frmComm::DataComingTimer_Timer() {
             const QString line = ReadPortLine();
             NoticeLostPort();
             if (yield()) {
-                DistributeRecord(line);
+                NoteLineFit(line, DistributeRecord(line));
                 if (yield()) RefreshRTData();
             }
         }
@@ -362,14 +413,14 @@ QChar frmComm::SeparatorChar() {
     return QChar(static_cast<char16_t>(code >= 0 && code <= 255 ? code : 0));
 }
 
-void frmComm::DistributeRecord(const QString &line) {
+qsizetype frmComm::DistributeRecord(const QString &line) {
     const QChar sep = SeparatorChar();
-    if (!gCurInstrument || gCurInstrument->UsedChannel() < 1) return;
+    if (!gCurInstrument || gCurInstrument->UsedChannel() < 1) return 0;
     // Reused from line to line: the path runs at every tick.
     static std::vector<QStringView> fields;
     splitFields(line, sep, true, fields);
     const qsizetype count = fields.empty() ? 0 : static_cast<qsizetype>(fields.size()) - 1;
-    if (count != gChannelCount || count == 0) return;
+    if (count != gChannelCount || count == 0) return count;
     for (qsizetype i = 1; i <= count; ++i) {
         if (i >= static_cast<qsizetype>(gChannelBuffers.size())) break;
         const auto &buffer = gChannelBuffers[static_cast<size_t>(i)];
@@ -379,4 +430,5 @@ void frmComm::DistributeRecord(const QString &line) {
         } catch (...) {
         }
     }
+    return count;
 }

@@ -48,8 +48,13 @@ public:
     // empty text. A trailing separator stays in the last field.
     static std::vector<QString> StringParse(const QString &text, const QString &separator);
     static std::vector<QString> StringParse(const QString &text, QChar separator);
-    // Stores field i in channel buffer i when the line has gChannelCount fields.
-    static void DistributeRecord(const QString &line);
+    // Stores field i in channel buffer i when the line has gChannelCount
+    // fields. Returns the line's number of fields (0 for an empty line).
+    static qsizetype DistributeRecord(const QString &line);
+
+    // Polls in a row whose line did not fit the instrument before the user
+    // is told.
+    static constexpr int kMisfitPolls = 3;
     // The separator character of gPort (code 0 outside 0..255).
     static QChar SeparatorChar();
 
@@ -67,10 +72,16 @@ private:
     void DataComingTimer_Timer();
     void NoticeLostPort();
     void ReopenLostPort();
+    // Whether lines fit the instrument's channels: told once after
+    // kMisfitPolls misfits in a row, again only after a line fitted.
+    void NoteLineFit(const QString &line, qsizetype fields);
+    static void CloseNotices();
 
     vb::ErrorTrap m_openError;
     bool m_inTick = false;
     LinePace m_pace;
     // The device went away while open; each tick tries the same port again.
     bool m_portLost = false;
+    int m_misfits = 0;
+    bool m_misfitTold = false;
 };

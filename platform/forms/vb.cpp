@@ -239,8 +239,20 @@ QDateTime FromDateNumber(double days) {
     return QDateTime(date, time);
 }
 
+namespace {
+std::function<QDateTime()> g_clock;
+} // namespace
+
+QDateTime CurrentDateTime() {
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+void setClock(std::function<QDateTime()> clock) {
+    g_clock = std::move(clock);
+}
+
 double Now() {
-    return ToDateNumber(QDateTime::currentDateTime());
+    return ToDateNumber(CurrentDateTime());
 }
 
 void DoEvents() {

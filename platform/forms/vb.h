@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace vb {
@@ -103,7 +104,13 @@ QString Format(const QDateTime &when, const QString &pattern);
 // fraction being the time of day.
 double ToDateNumber(const QDateTime &when);
 QDateTime FromDateNumber(double days);
-double Now();
+// The local date and time, where every window reads it. The wall clock can
+// step (end of daylight saving, a time-sync correction); tests stand in a
+// clock of their own with setClock, and an empty function brings the
+// system's back.
+QDateTime CurrentDateTime();
+void setClock(std::function<QDateTime()> clock);
+double Now(); // CurrentDateTime as a day number
 
 // One pass of the event loop for the calling thread.
 void DoEvents();

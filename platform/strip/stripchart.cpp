@@ -185,6 +185,7 @@ void StripChart::resizeRing(Channel &ch, int32_t capacity) {
     ch.values.swap(values);
     ch.head = 0;
     ch.count = keep;
+    forgetSteps(ch);
     ch.trace.valid = false;
     const size_t blocks = size_t((capacity + Channel::Block - 1) / Channel::Block);
     ch.blockLow.assign(blocks, 0.0f);
@@ -376,10 +377,11 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
         ch.blockHigh.assign(blocks, 0.0f);
         ch.head = 0;
         ch.count = 0;
-        ch.ordered = true;
+        ch.added = 0;
+        ch.steps.clear();
     }
     const int32_t cap = int32_t(ch.times.size());
-    if (ch.count > 0 && time < ch.timeAt(ch.count - 1)) ch.ordered = false;
+    if (ch.count > 0 && time < ch.timeAt(ch.count - 1)) ch.steps.push_back(ch.added);
     int32_t slot;
     if (ch.count < cap) {
         slot = ch.physical(ch.count);
@@ -391,8 +393,11 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
     ch.times[size_t(slot)] = time;
     ch.values[size_t(slot)] = value;
     noteSlot(ch, slot, float(value));
+    ++ch.added;
+    forgetSteps(ch);
     ch.trace.valid = false;
-    m_latestTime = m_hasPoints ? std::max(m_latestTime, time) : time;
+    // The view follows the clock as it now reads, also when it stepped back.
+    m_latestTime = time;
     m_hasPoints = true;
     update(movingRect());
     return true;
@@ -406,7 +411,8 @@ void StripChart::ClearChart() {
         std::vector<float>().swap(ch.blockHigh);
         ch.head = 0;
         ch.count = 0;
-        ch.ordered = true;
+        ch.added = 0;
+        ch.steps.clear();
         ch.trace = {};
     }
     m_hasPoints = false;
@@ -462,8 +468,8 @@ double StripChart::PointValue(int16_t channel, int32_t index) const {
     return m_channels[size_t(channel)].valueAt(index);
 }
 
-int32_t StripChart::firstIndexAtOrAfter(const Channel &ch, double time) const {
-    int32_t lo = 0, hi = ch.count;
+int32_t StripChart::firstIndexAtOrAfter(const Channel &ch, double time, int32_t from, int32_t to) {
+    int32_t lo = from, hi = to;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (ch.timeAt(mid) < time)
@@ -472,6 +478,33 @@ int32_t StripChart::firstIndexAtOrAfter(const Channel &ch, double time) const {
             hi = mid;
     }
     return lo;
+}
+
+void StripChart::forgetSteps(Channel &ch) {
+    // A step at or before the oldest point kept divides nothing any more.
+    const int64_t oldest = ch.added - ch.count;
+    while (!ch.steps.empty() && ch.steps.front() <= oldest)
+        ch.steps.pop_front();
+}
+
+void StripChart::shownPieces(const Channel &ch, Pieces &pieces) {
+    pieces.clear();
+    if (ch.count == 0) return;
+    // From the newest stretch back: each earlier one shows up to the first
+    // time of everything after it.
+    const int64_t oldest = ch.added - ch.count;
+    int32_t end = ch.count;
+    bool cut = false;
+    double cutoff = 0;
+    for (size_t r = ch.steps.size() + 1; r-- > 0;) {
+        const int32_t begin = r == 0 ? 0 : int32_t(ch.steps[r - 1] - oldest);
+        const int32_t shown = cut ? firstIndexAtOrAfter(ch, cutoff, begin, end) : end;
+        if (shown > begin) pieces.push_back({begin, shown});
+        cutoff = cut ? std::min(cutoff, ch.timeAt(begin)) : ch.timeAt(begin);
+        cut = true;
+        end = begin;
+    }
+    std::reverse(pieces.begin(), pieces.end());
 }
 
 double StripChart::viewEnd() const {
@@ -500,37 +533,34 @@ double StripChart::CursorValue(int16_t track) const {
     const Channel &ch = m_channels[size_t(track)];
     if (ch.count == 0) return 0;
     const double t = CursorTime();
-    int32_t best = 0;
-    if (ch.ordered) {
-        const int32_t k = firstIndexAtOrAfter(ch, t);
-        if (k >= ch.count)
-            best = ch.count - 1;
-        else if (k == 0)
-            best = 0;
-        else
-            best = (t - ch.timeAt(k - 1) <= ch.timeAt(k) - t) ? k - 1 : k;
-    } else {
-        double bestGap = std::fabs(ch.timeAt(0) - t);
-        for (int32_t k = 1; k < ch.count; ++k) {
-            const double gap = std::fabs(ch.timeAt(k) - t);
-            if (gap <= bestGap) {
-                bestGap = gap;
-                best = k;
-            }
+    Pieces pieces;
+    shownPieces(ch, pieces);
+    // The nearest shown point; of two as near, the earlier.
+    int32_t best = -1;
+    double bestGap = 0;
+    const auto consider = [&](int32_t k) {
+        const double gap = std::fabs(ch.timeAt(k) - t);
+        if (best < 0 || gap < bestGap) {
+            best = k;
+            bestGap = gap;
         }
+    };
+    for (const Piece &p : pieces) {
+        const int32_t k = firstIndexAtOrAfter(ch, t, p.begin, p.end);
+        if (k > p.begin) consider(k - 1);
+        if (k < p.end) consider(k);
     }
-    return ch.valueAt(best);
+    return best < 0 ? 0 : ch.valueAt(best);
 }
 
 bool StripChart::CursorHasValue(int16_t track) const {
     if (track < 0 || size_t(track) >= m_channels.size()) return false;
     const Channel &ch = m_channels[size_t(track)];
     if (ch.count == 0) return false;
-    const double t = CursorTime();
-    if (ch.ordered) return ch.timeAt(0) <= t;
-    for (int32_t k = 0; k < ch.count; ++k)
-        if (ch.timeAt(k) <= t) return true;
-    return false;
+    Pieces pieces;
+    shownPieces(ch, pieces);
+    // The pieces run in time order: the first holds the earliest time shown.
+    return !pieces.empty() && ch.timeAt(pieces.front().begin) <= CursorTime();
 }
 
 // ---- layout and drawing ----------------------------------------------------
@@ -841,9 +871,13 @@ void StripChart::drawChannel(QPainter &painter, const Channel &ch, const Layout 
 
     // One-pixel lines on screen take the raster engine's fast path.
     painter.setPen(QPen(ch.color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
-    if (line->size() == 1)
-        painter.drawPoint(line->front());
-    else
+    if (line->size() == 1) {
+        // Nothing to join it to (the first point, the first after the clock
+        // stepped back): a dot the user can see, also on the plot's edge.
+        const double r = 1.5 * std::max(1.0, l.scale);
+        const QPointF &p = line->front();
+        painter.fillRect(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r), ch.color);
+    } else
         painter.drawPolyline(line->data(), int(line->size()));
     const double length = vertical ? area.height() : area.width();
     if (m_chartOption && double(inView) < length / 3) {
@@ -866,16 +900,21 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
     const double length = vertical ? area.height() : area.width();
     const double perTime = length / span;
 
-    int32_t begin = 0, end = ch.count;
-    if (ch.ordered) {
-        begin = std::max(0, firstIndexAtOrAfter(ch, l.viewStart) - 1);
-        end = std::min(ch.count, firstIndexAtOrAfter(ch, l.viewEnd) + 1);
+    // Each piece from the point before the view to the point after it.
+    Pieces pieces;
+    shownPieces(ch, pieces);
+    for (Piece &piece : pieces) {
+        const int32_t begin =
+            std::max(piece.begin, firstIndexAtOrAfter(ch, l.viewStart, piece.begin, piece.end) - 1);
+        int32_t end =
+            std::min(piece.end, firstIndexAtOrAfter(ch, l.viewEnd, piece.begin, piece.end) + 1);
         // Points sharing the end time all belong in view.
-        while (end < ch.count && ch.timeAt(end) <= l.viewEnd)
+        while (end < piece.end && ch.timeAt(end) <= l.viewEnd)
             ++end;
+        piece = {begin, end};
+        inView += std::max(0, end - begin);
     }
-    if (begin >= end) return;
-    inView = end - begin;
+    if (inView == 0) return;
 
     const double range = vmax - vmin;
     const auto valuePos = [&](double v) {
@@ -888,7 +927,7 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
                         : QPointF(area.left() + timePos, valuePos(v));
     };
 
-    line.reserve(size_t(std::min<double>(double(end - begin), length * 4 + 8)) + 8);
+    line.reserve(size_t(std::min<double>(double(inView), length * 4 + 8)) + 8);
     const bool steps = m_plotMode == 0;
     double lastEmitted = NAN;
     const auto emitPoint = [&](double timePos, double v) {
@@ -901,22 +940,25 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
     // One pixel along the time axis keeps its lowest and highest value, in the
     // order they came; a pixel with a single point keeps its exact place.
     const double viewStart = l.viewStart;
-    // The ring's points lie in at most two runs of storage.
-    const int32_t firstSlot = ch.physical(begin);
     const int32_t cap = int32_t(ch.times.size());
-    const int32_t runOne = std::min(end - begin, cap - firstSlot);
     const double *times = ch.times.data();
     const double *values = ch.values.data();
     const float *blockLow = ch.blockLow.data();
     const float *blockHigh = ch.blockHigh.data();
     constexpr int32_t B = Channel::Block;
     // The run being written holds older points after the newest slot, which
-    // its summary leaves out; out of order, a run may cross pixels.
+    // its summary leaves out. Within a piece times are ordered, so a run of
+    // slots that ends inside a pixel lies wholly in it.
     const int32_t newest = ch.physical(ch.count - 1);
-    const bool useBlocks = ch.ordered;
-    for (int run = 0; run < 2; ++run) {
-        const int32_t from = run == 0 ? firstSlot : 0;
-        const int32_t to = run == 0 ? firstSlot + runOne : (end - begin) - runOne;
+    for (int k = 0; k < 2 * int(pieces.size()); ++k) {
+        // A piece's points lie in at most two runs of storage.
+        const Piece &piece = pieces[size_t(k / 2)];
+        if (piece.end <= piece.begin) continue;
+        const int32_t firstSlot = ch.physical(piece.begin);
+        const int32_t runOne = std::min(piece.end - piece.begin, cap - firstSlot);
+        const bool second = k % 2 == 1;
+        const int32_t from = second ? 0 : firstSlot;
+        const int32_t to = second ? (piece.end - piece.begin) - runOne : firstSlot + runOne;
         int32_t p = from;
         while (p < to) {
             const double pos = (times[p] - viewStart) * perTime;
@@ -929,7 +971,7 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
             // Kept in registers and free of branches on the values: a noisy
             // trace comes in no order.
             while (q < to) {
-                if (useBlocks && q % B == 0 && q + B <= to && times[q + B - 1] < edgeHigh &&
+                if (q % B == 0 && q + B <= to && times[q + B - 1] < edgeHigh &&
                     !(q <= newest && newest < q + B - 1)) {
                     low = std::min(low, double(blockLow[q / B]));
                     high = std::max(high, double(blockHigh[q / B]));
@@ -942,7 +984,9 @@ void StripChart::traceChannel(const Channel &ch, const Layout &l, const QRectF &
                 ++q;
             }
             if (q == p + 1) {
-                emitPoint(pos, low);
+                // The latest point stands on the plot's end edge: half a
+                // pixel inside, so it shows also when nothing leads to it.
+                emitPoint(std::min(pos, length - 0.5), low);
             } else {
                 // The extreme nearer the pixel's first value comes first.
                 const bool lowFirst = first - low <= high - first;

@@ -24,6 +24,13 @@
 // place a title's centre and top as fractions of the chart's width and
 // height.
 //
+// The view ends at the time of the point added last. Times come from the
+// local clock, which can step back (end of daylight saving, a time-sync
+// correction): the points from such a step on stand for their times, and
+// the points before it show only before the first time after the step. So
+// the chart, its cursor and its read-outs follow the new points at once,
+// and each channel reads as one run of ordered times.
+//
 // Drawing cost follows the pixels, not the points kept: points outside the
 // view are skipped by a binary search, and those in view are read through
 // minimum/maximum summaries of 16 points, then reduced to the lowest and
@@ -36,8 +43,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class QPainter;
@@ -202,7 +211,11 @@ private:
         std::vector<float> blockLow, blockHigh;
         int32_t head = 0; // index of the oldest point
         int32_t count = 0;
-        bool ordered = true; // times never went backwards
+        // Points added since the chart was cleared, and the sequence numbers
+        // (0 the first) of the kept points that came earlier than the point
+        // before them.
+        int64_t added = 0;
+        std::deque<int64_t> steps;
         double startTime = 0;
         double samplePeriod = 0;
         QColor color;
@@ -281,7 +294,18 @@ private:
     bool onScreen(const QPainter &painter, const Layout &l) const;
     double viewEnd() const;
     double timeAtPosition(const QPointF &pos) const;
-    int32_t firstIndexAtOrAfter(const Channel &ch, double time) const;
+    // The first index in [from, to) whose time is at or after `time`, on a
+    // stretch of ordered times.
+    static int32_t firstIndexAtOrAfter(const Channel &ch, double time, int32_t from, int32_t to);
+    // The points shown, as stretches of ordered times [begin, end), in time
+    // order and not overlapping.
+    struct Piece {
+        int32_t begin, end;
+    };
+    // Mostly one piece: no allocation for a few.
+    using Pieces = QVarLengthArray<Piece, 4>;
+    static void shownPieces(const Channel &ch, Pieces &pieces);
+    static void forgetSteps(Channel &ch);
     QFont chartFont() const;
     ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, double scale) const;
     void resizeRing(Channel &ch, int32_t capacity);

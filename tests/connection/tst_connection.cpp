@@ -13,11 +13,13 @@
 #include "frmDisplay.h"
 #include "frmOpen.h"
 #include "frmPortSetup.h"
+#include "frmTimeGraph.h"
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "monitordb.h"
 #include "profile/settings.h"
 #include "ptypair.h"
+#include "strip/stripchart.h"
 #include "tempenv.h"
 
 #include <QAction>
@@ -348,6 +350,90 @@ private slots:
         display.cmdReturn->click();
         QTRY_COMPARE(activated.count(), 2);
         QCOMPARE(bufferText(1), QString());
+    }
+
+    // Every way into the single-parameter window plots only values that came
+    // from the line. Channels that OK or Single Tracking built afresh wait
+    // for their first line while the display ticks: those ticks add nothing
+    // to the value track, and once lines come every point is the value sent.
+    void displayPlotsOnlyValuesThatArrived_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addRow("OK, Start") << "ok";
+        QTest::addRow("Single Tracking, Start") << "single";
+        QTest::addRow("OK, Close, Single Tracking, Start") << "ok-close-single";
+        QTest::addRow("Multiple Tracking, the time graph's Close, OK") << "timegraph";
+        QTest::addRow("OK, Disconnect, MakeConnection, OK") << "reconnect";
+    }
+    void displayPlotsOnlyValuesThatArrived() {
+        QFETCH(QString, path);
+        connect(DisplayMonitor);
+        frmOpen *main = &frmOpen::get();
+        // Values come for a while, then the line goes quiet.
+        const auto valuesCame = [&] {
+            feeder.start(100);
+            QTRY_COMPARE_WITH_TIMEOUT(hostValue(1), 1850.02, 4000);
+            feeder.stop();
+        };
+        const auto start = [] {
+            frmDisplay &d = frmDisplay::get();
+            QTRY_COMPARE(QApplication::activeWindow(), &d);
+            if (!d.DisplayTimer.enabled()) d.cmdStartPause->click();
+        };
+        const auto backToMain = [&] { QTRY_COMPARE(QApplication::activeWindow(), main); };
+        if (path == u"ok") {
+            main->cmdOk->click();
+            start();
+        } else if (path == u"single") {
+            main->mnuSingle->trigger();
+            start();
+        } else if (path == u"ok-close-single") {
+            main->cmdOk->click();
+            start();
+            valuesCame();
+            frmDisplay::get().cmdReturn->click();
+            backToMain();
+            main->mnuSingle->trigger();
+            start();
+        } else if (path == u"timegraph") {
+            main->mnuMultiple->trigger();
+            QVERIFY(frmTimeGraph::isLoaded());
+            valuesCame();
+            frmTimeGraph::get().cmdReturn->click();
+            backToMain();
+            main->cmdOk->click();
+            start();
+        } else {
+            main->cmdOk->click();
+            start();
+            valuesCame();
+            QCOMPARE(ovix->Disconnect(), S_OK);
+            connect(DisplayMonitor);
+            main = &frmOpen::get();
+            main->cmdOk->click();
+            start();
+        }
+        frmDisplay &display = frmDisplay::get();
+        QVERIFY(display.DisplayTimer.enabled());
+        QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("Depth"));
+        QSignalSpy ticks(&display.DisplayTimer, &forms::Timer::fired);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 5000);
+        feeder.start(100);
+        // A main window that lost the instrument's channels on the way
+        // back leaves nothing to arrive; the display must still invent none.
+        const bool channelsLost = gChannelCount == 0;
+        if (channelsLost)
+            QEXPECT_FAIL("OK, Disconnect, MakeConnection, OK",
+                         "the reconnected main window started no channels", Continue);
+        QTRY_VERIFY_WITH_TIMEOUT(display.Strip1->PointCount(1) >= 3, 8000);
+        // The value as the window reads it: a single.
+        const double sent = double(float(1850.02));
+        for (int32_t k = 0; k < display.Strip1->PointCount(1); ++k)
+            QVERIFY2(display.Strip1->PointValue(1, k) == sent,
+                     qPrintable(QStringLiteral("point %1 of %2 is %3")
+                                    .arg(k)
+                                    .arg(display.Strip1->PointCount(1))
+                                    .arg(display.Strip1->PointValue(1, k))));
+        if (!channelsLost) QCOMPARE(display.txtTrackingValue->text(), QStringLiteral("1850.02"));
     }
 
     // The unload query: a window left open after Disconnect keeps the library.

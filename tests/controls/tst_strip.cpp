@@ -186,6 +186,77 @@ private slots:
         QCOMPARE(c.CursorValue(1), 5.0);
     }
 
+    // The local clock steps (end of daylight saving, a time-sync correction)
+    // while a point a second comes in, value i at the i-th: after each point
+    // the view ends at it, its value is drawn at the right end of the plot
+    // and the cursor reads it.
+    void clockStepsShowNewValuesAtOnce_data() {
+        QTest::addColumn<QList<int>>("stepAt"); // points at which the clock steps
+        QTest::addColumn<QList<int>>("stepBy"); // seconds it steps by there
+        QTest::addColumn<int>("ring");          // points kept per channel
+        QTest::addColumn<int>("oldSecond");     // a second of the clock before any
+        QTest::addColumn<double>("oldValue");   // step and what the chart reads there
+        const QList<int> none;
+        QTest::newRow("straight") << none << none << 28800 << 10 << 10.0;
+        QTest::newRow("forward an hour")
+            << QList<int>{30} << QList<int>{3600} << 28800 << 10 << 10.0;
+        QTest::newRow("back an hour") << QList<int>{30} << QList<int>{-3600} << 28800 << -1 << 0.0;
+        QTest::newRow("back two seconds")
+            << QList<int>{30} << QList<int>{-2} << 28800 << 10 << 10.0;
+        QTest::newRow("back and forth within a minute")
+            << QList<int>{20, 40} << QList<int>{-3600, 3600} << 28800 << -1 << 0.0;
+        QTest::newRow("back and forth twice within a minute")
+            << QList<int>{10, 25, 40, 55} << QList<int>{-3600, 3600, -3600, 3600} << 28800 << -1
+            << 0.0;
+        QTest::newRow("back an hour, ring turned over")
+            << QList<int>{30} << QList<int>{-3600} << 16 << -1 << 0.0;
+    }
+    void clockStepsShowNewValuesAtOnce() {
+        QFETCH(QList<int>, stepAt);
+        QFETCH(QList<int>, stepBy);
+        QFETCH(int, ring);
+        QFETCH(int, oldSecond);
+        QFETCH(double, oldValue);
+        const QColor blue(0, 0, 255);
+        StripChart c;
+        c.setPointsPerChannel(ring);
+        c.setTimeSpan(60 * Second);
+        c.setCurrentTrack(0);
+        c.setTrackMin(0);
+        c.setTrackMax(100);
+        c.setChannelColor(1, blue);
+        QImage image(400, 300, QImage::Format_RGB32);
+        c.resize(image.size());
+        const QRectF plot = c.plotRect();
+        double clock = T0;
+        for (int i = 0; i < 70; ++i) {
+            const qsizetype k = stepAt.indexOf(i);
+            clock += (k >= 0 ? stepBy[k] : 0) * Second;
+            const double t = clock + i * Second;
+            QVERIFY(c.AddPoint(1, t, i));
+            QCOMPARE(c.CursorTime(), t);
+            QCOMPARE(c.CursorValue(1), double(i));
+            QVERIFY(c.CursorHasValue(1));
+            image.fill(Qt::white);
+            {
+                QPainter p(&image);
+                c.drawChart(p, QRectF(image.rect()));
+            }
+            const int y = int(plot.bottom() - plot.height() * i / 100.0);
+            QVERIFY2(countColour(image, QRect(int(plot.right()) - 4, y - 4, 5, 9), blue) > 0,
+                     qPrintable(QStringLiteral("point %1").arg(i)));
+        }
+        // Before the first time after a step, the points from before it
+        // still read what came then.
+        if (oldSecond >= 0) {
+            c.setCursorTime(T0 + oldSecond * Second);
+            QCOMPARE(c.CursorValue(1), oldValue);
+        }
+        // A time before everything shown has no value yet.
+        c.setCursorTime(T0 - 2 * 3600 * Second);
+        QVERIFY(!c.CursorHasValue(1));
+    }
+
     void cursorKeepsLargeValuesExact() {
         // Hookload in pounds, stroke counters: the read-out's two decimals hold.
         StripChart c;

@@ -74,6 +74,28 @@ void makeBuffers(const QStringList &names, double yMax = 100) {
     }
 }
 
+// Whether channel `channel`'s trace reaches value v at the chart's latest
+// time, on the screen as it is now: at the right end of a shared track, at
+// the bottom of a column.
+bool drawnAtEnd(strip::StripChart *chart, int16_t channel, double v) {
+    const QImage shown = chart->grab().toImage();
+    chart->setCurrentTrack(chart->columnLayout() ? channel : int16_t(0));
+    const double f = (v - chart->TrackMin()) / (chart->TrackMax() - chart->TrackMin());
+    QRect near;
+    if (chart->columnLayout()) {
+        const QRectF col = chart->columnRect(channel);
+        near = QRect(int(col.left() + f * col.width()) - 3, int(col.bottom()) - 5, 7, 6);
+    } else {
+        const QRectF plot = chart->plotRect();
+        near = QRect(int(plot.right()) - 5, int(plot.bottom() - f * plot.height()) - 3, 6, 7);
+    }
+    const QColor colour = chart->ChannelColor(channel);
+    for (int y = near.top(); y <= near.bottom(); ++y)
+        for (int x = near.left(); x <= near.right(); ++x)
+            if (shown.rect().contains(x, y) && shown.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
 } // namespace
 
 class TstFrmDisplay : public QObject {
@@ -340,6 +362,8 @@ private slots:
                  QStringList({QStringLiteral("MD"), QStringLiteral("WOB"), QStringLiteral("RPM")}));
         w.lstName->setListIndex(1);
         QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("WOB"));
+        gChannelBuffers[2]->SetData(QStringLiteral("1000"));
+        gChannelBuffers[3]->SetData(QStringLiteral("42"));
         w.cmdStartPause->click();
         w.DisplayTimer_Timer();
         w.DisplayTimer_Timer();
@@ -395,16 +419,90 @@ private slots:
         QCOMPARE(lastValue(w.Strip1, 2), 10.0);
         QCOMPARE(w.txtTrackingValue->text(), QStringLiteral("42.25"));
 
-        // No channel by the chosen name: 0 on the value track, limits of
-        // definition 0; a depth text without a number reads 0.
+        // No channel by the chosen name: no value came, so nothing goes on
+        // the value track; the limits of definition 0 do. A depth text
+        // without a number reads 0.
         frmDisplay::fields().mCurChannel = 0;
         gChannelBuffers[2]->SetData(QStringLiteral("oops"));
         w.DisplayTimer_Timer();
-        QCOMPARE(lastValue(w.Strip1, 1), 0.0);
+        QCOMPARE(w.Strip1->PointCount(1), 1);
+        QCOMPARE(w.Strip1->PointCount(0), 2);
         QCOMPARE(lastValue(w.Strip1, 0), 0.0);
         QCOMPARE(lastValue(w.Strip1, 2), 0.0);
         QCOMPARE(w.txtTrackingValue->text(), QStringLiteral("0.00"));
         QCOMPARE(w.numDepth->Text(), QStringLiteral("00.00"));
+        r.verifyDone();
+    }
+
+    // The local clock steps while a display plots a value a second (end of
+    // daylight saving, a time-sync correction, or both back and forth within
+    // a minute): each value shows at once at the end of the chart on screen,
+    // and the cursor read-out under the chart gives it.
+    void clockStepsShowNewValuesAtOnce_data() {
+        QTest::addColumn<bool>("timeGraph");
+        QTest::addColumn<QList<int>>("stepAt"); // ticks before which the clock steps
+        QTest::addColumn<QList<int>>("stepBy"); // seconds it steps by there
+        for (const bool graph : {false, true}) {
+            const char *window = graph ? "time graph" : "single-parameter window";
+            QTest::addRow("%s, forward an hour", window)
+                << graph << QList<int>{5} << QList<int>{3600};
+            QTest::addRow("%s, back an hour", window)
+                << graph << QList<int>{5} << QList<int>{-3600};
+            QTest::addRow("%s, back and forth twice within a minute", window)
+                << graph << QList<int>{4, 8, 12, 16} << QList<int>{-3600, 3600, -3600, 3600};
+        }
+    }
+    void clockStepsShowNewValuesAtOnce() {
+        QFETCH(bool, timeGraph);
+        QFETCH(QList<int>, stepAt);
+        QFETCH(QList<int>, stepBy);
+        // The night daylight saving ends.
+        QDateTime clock(QDate(2026, 11, 1), QTime(1, 30, 0));
+        vb::setClock([&clock] { return clock; });
+        const auto systemClock = qScopeGuard([] { vb::setClock({}); });
+        seed();
+        remember(QStringLiteral("Rig"));
+        ScriptedResponder r;
+        frmOpen &main = frmOpen::get();
+        main.Show();
+        settle(&main);
+        main.cmdOk->click();
+        frmDisplay &w = frmDisplay::get();
+        settle(&w);
+        QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("MD"));
+        frmTimeGraph *graph = nullptr;
+        strip::StripChart *chart = w.Strip1;
+        int16_t track = 1;
+        if (timeGraph) {
+            w.Command1->click();
+            graph = &frmTimeGraph::get();
+            settle(graph);
+            chart = graph->Strip1;
+            track = 0; // the first host item, MD
+        }
+        for (int i = 0; i < 20; ++i) {
+            const qsizetype k = stepAt.indexOf(i);
+            clock = clock.addSecs(1 + (k >= 0 ? stepBy[k] : 0));
+            const double v = 100.0 * (i + 1);
+            gChannelBuffers[2]->SetData(QString::number(v));
+            QString readOut;
+            if (graph) {
+                graph->DisplayTimer_Timer();
+                graph->Strip1_CursorMove();
+                const QLabel *l = graph->lblValue.at(0);
+                readOut = l->toolTip().isEmpty() ? l->text() : l->toolTip();
+            } else {
+                w.DisplayTimer_Timer();
+                w.Strip1_CursorMove();
+                readOut = w.txtValue->text();
+                QCOMPARE(w.txtTime->text(), clock.toString(QStringLiteral("hh:mm:ss")));
+            }
+            const QString at = QStringLiteral("tick %1 at %2").arg(i).arg(clock.toString());
+            QVERIFY2(chart->CursorTime() == vb::ToDateNumber(clock), qPrintable(at));
+            QVERIFY2(chart->CursorValue(track) == v, qPrintable(at));
+            QVERIFY2(readOut == vb::Format(v, QStringLiteral("0.00")), qPrintable(at));
+            QVERIFY2(drawnAtEnd(chart, track, v), qPrintable(at));
+        }
         r.verifyDone();
     }
 
@@ -413,6 +511,7 @@ private slots:
         ScriptedResponder r;
         frmDisplay &w = openDisplay();
         QCOMPARE(w.txtInterval->text(), QStringLiteral("1"));
+        gChannelBuffers[2]->SetData(QStringLiteral("1000"));
         const int32_t before = w.Strip1->PointCount(1);
         w.cmdStartPause->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.Strip1->PointCount(1) >= before + 2, 5000);

@@ -4,7 +4,9 @@
 #include "cData.h"
 #include "frmComm.h"
 #include "frmPortSetup.h"
+#include "iOvix.h"
 #include "mMonitor.h"
+#include "ovixConnect.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
@@ -65,6 +67,28 @@ void setValues(const QStringList &v) {
 
 void tick(frmComm &f) {
     emit f.DataComingTimer.fired();
+}
+
+// One poll that reads this line: it is waiting in the port when the tick runs.
+bool pollLine(frmComm &f, PtyPair &pty, const QByteArray &line) {
+    if (!pty.write(line)) return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (f.Comm1.InBufferCount() < line.size()) {
+        if (waited.elapsed() > 5000) return false;
+        QTest::qWait(5);
+    }
+    tick(f);
+    return true;
+}
+
+// The box about the port that the user sees now, if any.
+QMessageBox *portNotice() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w);
+            b && b->isVisible() && b->text().startsWith("Please check communication port!"))
+            return b;
+    return nullptr;
 }
 
 } // namespace
@@ -503,8 +527,12 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, lost);
         QTest::failOnWarning(lost);
         pty->closeMaster();
-        pty->closeSlave();
-        if (nodeGoes) QVERIFY(QFile::remove(link));
+        // Kept, the test's own handle keeps the terminal's number taken: no
+        // other program's terminal comes up under the same node meanwhile.
+        if (nodeGoes) {
+            pty->closeSlave();
+            QVERIFY(QFile::remove(link));
+        }
         QTRY_VERIFY((tick(f), !f.Comm1.PortOpen()));
         QTRY_VERIFY(r.done()); // the box, once
         QElapsedTimer t;
@@ -528,6 +556,121 @@ private slots:
         pty->closeMaster();
         QTRY_VERIFY((tick(f), r.done()));
         r.verifyDone();
+    }
+
+    // Lines whose field count is not the instrument's are dropped, and once
+    // they keep coming the user hears of it: one line on standard error and
+    // one notice naming the port, the fields and the channels. Polls that
+    // read nothing neither count nor break the run; a line that fits ends
+    // it, and only then is a new run told again.
+    void misfitLinesAreTold_data() {
+        QTest::addColumn<QByteArray>("misfit");
+        QTest::addColumn<int>("fields");
+        QTest::newRow("two fields for three channels") << QByteArray("1,2\r\n") << 2;
+        QTest::newRow("four fields") << QByteArray("1,2,3,4\r\n") << 4;
+        QTest::newRow("spaces on a comma instrument") << QByteArray("1 2 3\r\n") << 1;
+    }
+    void misfitLinesAreTold() {
+        QFETCH(QByteArray, misfit);
+        QFETCH(int, fields);
+        setInstrument(3);
+        frmComm &f = frmComm::get();
+        QVERIFY(f.Comm1.PortOpen());
+        ScriptedResponder r; // a box nobody expects fails the test
+        const QString notice =
+            QStringLiteral("Please check communication port!\n\nFields per line on COM3: %1; "
+                           "channels of the instrument: 3. The lines are dropped.")
+                .arg(fields);
+        const QRegularExpression said(
+            QStringLiteral("^ovix: serial port: COM3 \\(%1\\): %2 fields per line, the "
+                           "instrument has 3 channels; every such line is dropped$")
+                .arg(QRegularExpression::escape(pty->devicePath()))
+                .arg(fields));
+        QTest::failOnWarning(said);
+
+        for (int round = 0; round < 2; ++round) {
+            const QStringList kept = values();
+            for (int i = 1; i < frmComm::kMisfitPolls; ++i) {
+                QVERIFY(pollLine(f, *pty, misfit));
+                for (int quiet = 0; quiet < 3; ++quiet)
+                    tick(f);
+            }
+            QVERIFY(r.done());
+            r.expectMsgBox(notice, dialogs::vbOK, QStringLiteral("qorRTStrDll"));
+            QTest::ignoreMessage(QtWarningMsg, said);
+            QVERIFY(pollLine(f, *pty, misfit));
+            QVERIFY(r.done());
+            // Said once while the run goes on.
+            for (int i = 0; i < 2 * frmComm::kMisfitPolls; ++i)
+                QVERIFY(pollLine(f, *pty, misfit));
+            QCOMPARE(values(), kept);
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("lines fit the instrument's 3 channels again$"));
+            QVERIFY(pollLine(f, *pty, "7,8,9\r\n"));
+            QCOMPARE(values(), (QStringList{"7", "8", "9"}));
+        }
+        r.verifyDone();
+    }
+
+    // A notice about the port goes when what it tells of is over: the lost
+    // device is back (its writer reopened behind the same link), lines fit
+    // again, or the host ends the connection (Disconnect, and its release).
+    void noticeGoesWithItsCause_data() {
+        QTest::addColumn<bool>("lost"); // else lines that do not fit
+        QTest::addColumn<QString>("end");
+        QTest::newRow("lost device, back") << true << "back";
+        QTest::newRow("lost device, Disconnect") << true << "Disconnect";
+        QTest::newRow("lost device, Disconnect and release") << true << "release";
+        QTest::newRow("misfit lines, a line fits") << false << "back";
+        QTest::newRow("misfit lines, Disconnect") << false << "Disconnect";
+    }
+    void noticeGoesWithItsCause() {
+        QFETCH(bool, lost);
+        QFETCH(QString, end);
+        const QString link = env->path("ttyUSB0");
+        QVERIFY(pty->linkAs(link));
+        settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
+        setInstrument(3);
+        ComPtr<iOvix> host = iOvix::create();
+        frmComm &f = frmComm::get();
+        QVERIFY(pollLine(f, *pty, "1,2,3\r\n"));
+        QCOMPARE(values(), (QStringList{"1", "2", "3"}));
+
+        if (lost) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
+            pty->closeMaster();
+            pty->closeSlave();
+            // Its node goes too, as an unplugged adapter's does: the freed
+            // terminal may be handed to another program meanwhile.
+            QVERIFY(QFile::remove(link));
+            // No tick after the one that shows it.
+            QTRY_VERIFY(portNotice() || (tick(f), portNotice()));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("every such line is dropped$"));
+            for (int i = 0; i < frmComm::kMisfitPolls; ++i)
+                QVERIFY(pollLine(f, *pty, "1,2\r\n"));
+            QVERIFY(portNotice());
+        }
+        const QPointer<QMessageBox> box = portNotice();
+        if (!lost) QVERIFY(box->text().contains("Fields per line on COM3: 2;"));
+
+        if (end == u"back") {
+            if (lost) {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is open again$"));
+                QVERIFY(pty->reopen());
+                QTRY_VERIFY((tick(f), f.Comm1.PortOpen()));
+            } else {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("again$"));
+            }
+            QVERIFY(pollLine(f, *pty, "4,5,6\r\n"));
+            QCOMPARE(values(), (QStringList{"4", "5", "6"}));
+        } else {
+            QCOMPARE(host->Disconnect(), S_OK);
+            QVERIFY(!frmComm::isLoaded());
+            if (end == u"release") host.reset();
+        }
+        QTRY_VERIFY(!box);
+        QVERIFY(!portNotice());
     }
 
     // Nothing else is shown (the main window hides after OK when nothing is
@@ -554,7 +697,6 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was lost"));
         QTimer::singleShot(0, this, [&] {
             pty->closeMaster();
-            pty->closeSlave();
             user.start(20);
         });
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
