@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPixmapCache>
 #include <QShortcut>
 #include <QTimer>
 #include <optional>
@@ -146,6 +147,11 @@ Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFl
 Form::~Form() {
     --g_liveForms;
     if (m_modalLoop) m_modalLoop->quit();
+    // The style's cached pictures of this window's controls are keyed by
+    // their own palettes and icons, which go with the window: no later window
+    // can use them. Left in the cache they would take a little more memory
+    // at every connection, up to the cache's limit.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) QPixmapCache::clear();
 }
 
 void Form::runLoad() {
