@@ -11,7 +11,6 @@
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "monitordb.h"
-#include "profile/settings.h"
 #include "ptypair.h"
 #include "tempenv.h"
 
@@ -87,16 +86,10 @@ int main(int argc, char *argv[]) {
     {
         auto db = createMonitor(folder);
         if (!db) return 1;
-        addInstrument(*db, 1, QStringLiteral("Alpha"), QStringLiteral("A-1"),
-                      QStringLiteral("Maker A"), 4, 2, 1);
-        addChannels(*db, 1,
-                    {{QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
-                     {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
-        addPort(*db, 1);
+        addAlpha(*db);
     }
     pty.mapAsCom1();
-    settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                          QStringLiteral("Name"), QStringLiteral("Alpha"));
+    rememberStart(QStringLiteral("Alpha"));
     QTimer feeder;
     QObject::connect(&feeder, &QTimer::timeout, [&] { pty.write("1850.02,35.5\r\n"); });
     feeder.start(100);

@@ -6,6 +6,7 @@
 
 #include "forms/dialogs.h"
 #include "forms/form.h"
+#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmConfig.h"
 #include "frmDisplay.h"
@@ -91,15 +92,6 @@ private:
     std::shared_ptr<dao::Database> db;
     ComPtr<iOvix> ovix;
 
-    // The instrument and the port digit the user chose last time.
-    void remember(const QString &name, bool portDigit = true) {
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), name);
-        settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
-                              QStringLiteral("SerialPort"),
-                              portDigit ? QStringLiteral("1") : QString());
-    }
-
     QStringList storedRowsNow() {
         return storedRows(*db, QStringLiteral("Instruments")) +
                storedRows(*db, QStringLiteral("Configration")) +
@@ -125,12 +117,7 @@ private slots:
         pty->mapAsCom1();
         db = createMonitor(env->path(QStringLiteral("inst")));
         QVERIFY(db);
-        addInstrument(*db, 1, QStringLiteral("Alpha"), QStringLiteral("A-1"),
-                      QStringLiteral("Maker A"), 4, 2, 1);
-        addChannels(*db, 1,
-                    {{QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
-                     {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
-        addPort(*db, 1);
+        addAlpha(*db);
         addInstrument(*db, 2, QStringLiteral("NoRange"), QStringLiteral("N-2"), QVariant(), 2, 2,
                       1);
         addChannels(*db, 2,
@@ -143,11 +130,7 @@ private slots:
     void cleanup() {
         if (ovix) ovix->Disconnect();
         ovix.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
-                forms::Unload(*form);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_COMPARE(forms::liveForms(), 0);
+        QVERIFY(unloadEveryForm());
         db.reset();
     }
 
@@ -308,7 +291,7 @@ void TstQuit::quitEndsTheHostsLoop() {
     QFETCH(QString, name);
     const Scenario s = scenario(name);
     const QStringList storedBefore = storedRowsNow();
-    remember(s.instrument, s.portDigit);
+    rememberStart(s.instrument, s.portDigit ? QStringLiteral("1") : QString());
 
     auto mode =
         s.connect == Connect::NonDisplay ? qorRTStrDll::NonDisplay : qorRTStrDll::DisplayMonitor;
@@ -374,7 +357,7 @@ protected:
 // The host's own window refused the quit: the component's windows went with
 // the closing, but the component works on as before.
 void TstQuit::quitRefusedByTheHostLeavesTheComponentWorking() {
-    remember(QStringLiteral("Alpha"));
+    rememberStart(QStringLiteral("Alpha"));
     auto mode = qorRTStrDll::DisplayMonitor;
     QCOMPARE(ovix->MakeConnection(&mode), S_OK);
     StubbornWindow host;
