@@ -250,6 +250,9 @@ Scenario TstQuit::scenario(const QString &name) {
     } else if (name == u"printer dialog of Print") {
         s.command = [] { mainWindow().mnuPrint->trigger(); };
         s.quitWhen = QStringLiteral("window: QFileDialog");
+    } else if (name == u"input box of the dialog service") {
+        s.command = [] { QCOMPARE(dialogs::InputBox(QStringLiteral("File Name:")), QString()); };
+        s.quitWhen = QStringLiteral("window: QInputDialog");
     } else if (name == u"notice of the dialog service") {
         s.before = [] { dialogs::Notify(QStringLiteral("The device went away.")); };
     }
@@ -283,6 +286,7 @@ void TstQuit::quitEndsTheHostsLoop_data() {
                             "port dialog of OK",
                             "Y maximum box of OK",
                             "printer dialog of Print",
+                            "input box of the dialog service",
                             "notice of the dialog service"})
         QTest::newRow(row) << QString::fromLatin1(row);
 }
