@@ -14,7 +14,9 @@ void cBuffer::SetSize(int32_t capacity) {
     // nothing and is ignored.
     if (!IsEmpty() || capacity < 1) return;
     mSize = capacity;
-    mStore.assign(size_t(capacity) + 1, QString());
+    // A fresh store: assigning would keep the room of the 3600 values the
+    // buffer was made with (some 86 kB per channel) for the life of the buffer.
+    std::vector<QString>(size_t(capacity) + 1).swap(mStore);
 }
 
 void cBuffer::AddData(const QString &value) {

@@ -77,9 +77,16 @@ HRESULT createData(REFIID riid, void **ppv) {
 
 HRESULT createOvix(REFIID riid, void **ppv) {
     // Starting the widget application without a display would abort the host.
-    if (QString why; !forms::canStartWidgets(&why))
-        return automation::ReportError(IID__iOvix, QStringLiteral("qorRTStrDll.iOvix"), why,
+    if (QString why; !forms::canStartWidgets(&why)) {
+        const QString description =
+            QStringLiteral("The component's windows cannot open: the host runs no QApplication "
+                           "and none can start here (%1). Run the host on a display, or set "
+                           "QT_QPA_PLATFORM=offscreen.")
+                .arg(why);
+        qWarning("ovix: %s", qPrintable(description));
+        return automation::ReportError(IID__iOvix, QStringLiteral("qorRTStrDll.iOvix"), description,
                                        E_FAIL);
+    }
     automation::EnsureApplication();
     return iOvix::create()->QueryInterface(riid, ppv);
 }

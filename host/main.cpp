@@ -8,6 +8,7 @@
 #include "automation/comptr.h"
 #include "automation/oleauto.h"
 #include "automation/variant.h"
+#include "forms/screen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -250,14 +251,13 @@ int main(int argc, char **argv) {
     int exitCode = 0;
     const std::optional<Options> options = parseOptions(arguments, &exitCode);
     if (!options) return exitCode;
-    // Without a display server the toolkit would abort; say what that means.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    // Without a display the toolkit would abort; say why instead.
+    if (QString why; !forms::canStartWidgets(&why)) {
         std::fprintf(stderr,
-                     "ovix-host: no display server (DISPLAY and WAYLAND_DISPLAY are unset): the "
-                     "component's main window cannot be shown, so no instrument can be picked.\n"
-                     "Run it in a desktop session; QT_QPA_PLATFORM=offscreen runs it showing "
-                     "nothing.\n");
+                     "ovix-host: no display (%s): the component's main window cannot be shown, so "
+                     "no instrument can be picked. Run it in a desktop session; "
+                     "QT_QPA_PLATFORM=offscreen runs it showing nothing.\n",
+                     qPrintable(why));
         return 1;
     }
 

@@ -46,12 +46,25 @@ int execBox(QDialog &box) {
     return result;
 }
 
+// While the application quits, a box shown would cancel the quit: say what
+// would have been asked, and answer as the user's Cancel does.
+bool quitting(const QString &what) {
+    if (!forms::applicationQuitting()) return false;
+    qWarning("ovix: the application is quitting; not asked: %s", qPrintable(what));
+    return true;
+}
+
 // Without a widget application (a console host, a test without a responder)
 // no box can show: say what would have been asked, and answer the default.
 bool canShowBoxes(const QString &what) {
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) return true;
     qWarning("ovix: no widget application to show a box: %s", qPrintable(what));
     return false;
+}
+
+// Escape's answer: No for Yes/No, OK for OK only, else Cancel.
+int cancelAnswer(int buttons) {
+    return (buttons & 7) == vbYesNo ? vbNo : ((buttons & 7) == vbOKOnly ? vbOK : vbCancel);
 }
 
 } // namespace
@@ -73,8 +86,9 @@ Responder *responder() {
 }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title) {
+    if (quitting(prompt)) return cancelAnswer(buttons);
     if (g_responder) return g_responder->msgBox(prompt, buttons, titleOr(title));
-    if (!canShowBoxes(prompt)) return (buttons & 7) == vbOKOnly ? vbOK : vbCancel;
+    if (!canShowBoxes(prompt)) return cancelAnswer(buttons);
 
     forms::LanguageScope texts;
     QMessageBox box(dialogParent());
@@ -109,12 +123,12 @@ int MsgBox(const QString &prompt, int buttons, const QString &title) {
     case QMessageBox::Ok:
         return vbOK;
     default:
-        // Escape on a box without Cancel: No for Yes/No, OK for OK only.
-        return (buttons & 7) == vbYesNo ? vbNo : ((buttons & 7) == vbOKOnly ? vbOK : vbCancel);
+        return cancelAnswer(buttons);
     }
 }
 
 QPointer<QWidget> Notify(const QString &prompt, const QString &title) {
+    if (quitting(prompt)) return {};
     if (g_responder) {
         g_responder->msgBox(prompt, vbOKOnly, titleOr(title));
         return {};
@@ -131,6 +145,7 @@ QPointer<QWidget> Notify(const QString &prompt, const QString &title) {
 }
 
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultText) {
+    if (quitting(prompt)) return QString();
     if (g_responder)
         return g_responder->inputBox(prompt, titleOr(title), defaultText).value_or(QString());
     if (!canShowBoxes(prompt)) return QString();
@@ -169,6 +184,7 @@ QString defaultPdfFile() {
 // user names a PDF file and printing goes there.
 bool ShowPrinter() {
     QPrinter &printer = Printer();
+    if (quitting(QStringLiteral("printer dialog"))) return false;
     if (g_responder) return g_responder->printerDialog(printer);
     if (!canShowBoxes(QStringLiteral("printer dialog"))) return false;
     forms::LanguageScope texts;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPixmapCache>
 #include <QShortcut>
 #include <QTimer>
 #include <optional>
@@ -75,6 +76,41 @@ void setActive(Form *form) {
     if (form) form->runActivate();
 }
 
+// Between the application's quit request and the next pass of its loop.
+bool g_quitting = false;
+
+void beginQuit() {
+    g_quitting = true;
+    // A box that waits for an answer would keep its window up; the quit
+    // answers it as the user's Cancel does, before the toolkit closes windows.
+    dialogs::CancelOpenBoxes();
+    // Ends with this request: a quit the host's own windows refused leaves
+    // the component as it was. After an accepted quit this runs only when
+    // the host starts its loop again.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { g_quitting = false; }, Qt::QueuedConnection);
+}
+
+// Sees the application's quit request before the toolkit closes the windows.
+class QuitWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) beginQuit();
+        return false;
+    }
+};
+
+void watchQuit() {
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || watched == app) return;
+    watched = app;
+    app->installEventFilter(new QuitWatch(app));
+}
+
 int g_nestedLoops = 0;
 int g_liveForms = 0;
 // Windows unloaded inside a nested loop, deleted once the outermost returned.
@@ -93,6 +129,7 @@ Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFl
     ++g_liveForms;
     // The host decides when the application ends, not the component's windows.
     setAttribute(Qt::WA_QuitOnClose, false);
+    watchQuit();
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] {
@@ -110,6 +147,11 @@ Form::Form(QWidget *parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFl
 Form::~Form() {
     --g_liveForms;
     if (m_modalLoop) m_modalLoop->quit();
+    // The style's cached pictures of this window's controls are keyed by
+    // their own palettes and icons, which go with the window: no later window
+    // can use them. Left in the cache they would take a little more memory
+    // at every connection, up to the cache's limit.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) QPixmapCache::clear();
 }
 
 void Form::runLoad() {
@@ -139,7 +181,8 @@ void Form::runActivate() {
 }
 
 void Form::Show(int mode) {
-    if (m_unloaded) return;
+    // Showing a window while the application quits would cancel the quit.
+    if (m_unloaded || g_quitting) return;
     if (mode != vbModal) {
         if (isVisible()) {
             raise();
@@ -281,6 +324,15 @@ void Form::closeEvent(QCloseEvent *event) {
 
 bool Form::event(QEvent *event) {
     switch (event->type()) {
+    case QEvent::Close:
+        // The application quits: the window goes, whatever its own close
+        // would do (refuse, or bring another window back).
+        if (g_quitting) {
+            event->accept();
+            if (!m_unloaded) guarded([this] { runUnload(); });
+            return true;
+        }
+        break;
     case QEvent::WindowActivate:
         // Judged once the pending window-system events are through, so the
         // activations the platform sends for our own shows settle first.
@@ -338,6 +390,11 @@ void Unload(Form &form) {
 
 Form *activeForm() {
     return g_active;
+}
+
+bool applicationQuitting() {
+    watchQuit();
+    return g_quitting;
 }
 
 NestedLoop::NestedLoop() {

@@ -123,6 +123,14 @@ public:
 // The first error of a Form_Unload reaches the caller after all are done.
 void CancelModals();
 
+// True while the application handles a quit request (QCoreApplication::quit
+// and the window system's request to end the session): the toolkit closes
+// every window then and cancels the quit when one stays up. Each window of
+// the component unloads on that close, whatever its own close would do; no
+// window shows and no box asks until the application's loop runs again.
+// The first call, or the first window, starts watching for the request.
+bool applicationQuitting();
+
 // Windows of the component that exist: loaded, or unloaded and not yet deleted.
 int liveForms();
 // The component's active window, or nullptr.

@@ -8,9 +8,9 @@
 namespace forms {
 
 // True when a widget application runs or can start: the platform it would
-// use (QT_QPA_PLATFORM, else X11, or Wayland in a Wayland session) has a
-// display server that answers. Otherwise false, with the reason in why.
-// A display on another host is taken as reachable.
+// use (QT_QPA_PLATFORM, else X11, or Wayland in a Wayland session) has its
+// plugin installed and, for X11 and Wayland, a display server that answers.
+// Otherwise false, with the reason for each platform tried in why.
 bool canStartWidgets(QString *why = nullptr);
 
 } // namespace forms

@@ -1,6 +1,8 @@
 #include "toolbar.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -16,11 +18,9 @@ QIcon ImageList::ListImages(int index) const {
     return index >= 1 && index <= m_images.size() ? m_images.at(index - 1) : QIcon();
 }
 
-QIcon ImageList::stockImage(const QString &word) {
-    const QString w = word.toLower();
-    if (w != QLatin1String("new") && w != QLatin1String("open") && w != QLatin1String("save") &&
-        w != QLatin1String("print"))
-        return QIcon();
+namespace {
+
+QIcon drawStockImage(const QString &w) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -61,6 +61,24 @@ QIcon ImageList::stockImage(const QString &word) {
     }
     p.end();
     return QIcon(pm);
+}
+
+} // namespace
+
+QIcon ImageList::stockImage(const QString &word) {
+    const QString w = word.toLower();
+    if (w != QLatin1String("new") && w != QLatin1String("open") && w != QLatin1String("save") &&
+        w != QLatin1String("print"))
+        return QIcon();
+    // One icon per word while the application lives: the style caches the
+    // pictures it makes of an icon under the icon's identity, so each window
+    // loaded again with icons of its own would leave more of them behind.
+    static QHash<QString, QIcon> icons;
+    if (icons.isEmpty())
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { icons.clear(); });
+    auto it = icons.find(w);
+    if (it == icons.end()) it = icons.insert(w, drawStockImage(w));
+    return *it;
 }
 
 ToolButton::ToolButton(int index, int style, QAction *action, QObject *parent)

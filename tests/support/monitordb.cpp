@@ -1,5 +1,6 @@
 #include "monitordb.h"
 
+#include "profile/settings.h"
 #include "tempenv.h"
 
 #include <QDir>
@@ -102,6 +103,22 @@ void addPort(dao::Database &db, int key, const QString &baud, const QString &par
     db.Execute(QStringLiteral("INSERT INTO Port (InstrumentKey, SerialPort, BaudRate, DataBit, "
                               "Parity, DataSeperator, StopBit) VALUES (?, '1', ?, ?, ?, ?, ?)"),
                {key, baud, dataBit, parity, separator, stopBit});
+}
+
+void addAlpha(dao::Database &db, int key) {
+    addInstrument(db, key, QStringLiteral("Alpha"), QStringLiteral("A-1"),
+                  QStringLiteral("Maker A"), 4, 2, 1);
+    addChannels(db, key,
+                {{QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+                 {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
+    addPort(db, key);
+}
+
+void rememberStart(const QString &instrument, const QString &portDigit) {
+    settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
+                          QStringLiteral("Name"), instrument);
+    settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
+                          QStringLiteral("SerialPort"), portDigit);
 }
 
 } // namespace ovixtest

@@ -60,4 +60,13 @@ void addPort(dao::Database &db, int key, const QString &baud = QStringLiteral("9
              const QString &dataBit = QStringLiteral("8"),
              const QString &stopBit = QStringLiteral("1"), int separator = 44);
 
+// The instrument most tests start from: "Alpha" (ID "A-1", "Maker A", 4
+// channels declared, 1 s) with Depth (m, 0..5000) and WOB (klb, 0..60), on
+// port 1 at 9600,N,8,1.
+void addAlpha(dao::Database &db, int key = 1);
+
+// The per-user settings a start reads: the instrument chosen last time and
+// the port digit (empty: none remembered).
+void rememberStart(const QString &instrument, const QString &portDigit = QStringLiteral("1"));
+
 } // namespace ovixtest
