@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace strip {
 
@@ -561,8 +563,21 @@ bool StripChart::CursorHasValue(int16_t track) const {
 
 // ---- layout and drawing ----------------------------------------------------
 
+std::pair<double, double> StripChart::titleSpan(size_t i, int rows, double columnWidth,
+                                                const QRectF &rect) const {
+    double left = rect.left(), right = rect.right();
+    const double half = rows * columnWidth / 2;
+    if (i > size_t(rows))
+        left = std::max(left,
+                        rect.left() + double(m_titles[i - size_t(rows)].x) * rect.width() + half);
+    if (i + size_t(rows) < m_titles.size())
+        right = std::min(right,
+                         rect.left() + double(m_titles[i + size_t(rows)].x) * rect.width() - half);
+    return {left, right};
+}
+
 StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, double columnWidth,
-                                                 double scale) const {
+                                                 const QRectF &rect, double scale) const {
     ColumnText out;
     const QFont base = chartFont();
     QFont bold = base;
@@ -576,10 +591,17 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
     std::vector<QStringList> pieces(m_titles.size());
     for (size_t i = 1; i < m_titles.size(); ++i)
         if (m_titles[i].mode != 0) pieces[i] = titlePieces(m_titles[i].caption);
-    const auto wrapAll = [&](const QFontMetricsF &fm, double room) {
+    // A title's width: a column, or two when the titles take turns on two
+    // rows; at the chart's edges no more than its neighbours leave.
+    out.columnWidth = columnWidth;
+    const auto roomOf = [&](size_t i, int rows) {
+        const auto [left, right] = titleSpan(i, rows, columnWidth, rect);
+        return std::max(std::min(rows * columnWidth, right - left) - 2 * scale, 10.0);
+    };
+    const auto wrapAll = [&](const QFontMetricsF &fm, int rows) {
         std::vector<QStringList> lines(m_titles.size());
         for (size_t i = 1; i < m_titles.size(); ++i)
-            if (!pieces[i].isEmpty()) lines[i] = wrapPieces(pieces[i], fm, room);
+            if (!pieces[i].isEmpty()) lines[i] = wrapPieces(pieces[i], fm, roomOf(i, rows));
         return lines;
     };
     const auto mostLines = [](const std::vector<QStringList> &lines) {
@@ -592,13 +614,12 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
     for (int cost = 1; cost <= 2 * MostLines && out.titles.empty(); ++cost) {
         for (int rows = 1; rows <= 2 && out.titles.empty(); ++rows) {
             if (cost % rows != 0 || cost / rows > MostLines) continue;
-            const double room = rows * columnWidth - 2 * scale;
             for (const QFont &f : titleFaces) {
                 const QFontMetricsF fm(f, device);
-                std::vector<QStringList> lines = wrapAll(fm, room);
-                const bool fit = std::all_of(lines.begin(), lines.end(), [&](const QStringList &l) {
-                    return l.size() <= cost / rows && linesFit(l, fm, room);
-                });
+                std::vector<QStringList> lines = wrapAll(fm, rows);
+                bool fit = true;
+                for (size_t i = 1; i < lines.size() && fit; ++i)
+                    fit = lines[i].size() <= cost / rows && linesFit(lines[i], fm, roomOf(i, rows));
                 if (!fit) continue;
                 out.titleFont = f;
                 out.titleRows = rows;
@@ -611,9 +632,8 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
     if (out.titles.empty()) {
         out.titleFont = titleFaces[1];
         out.titleRows = 2;
-        const double room = std::max(2 * columnWidth - 2 * scale, 10.0);
         const QFontMetricsF fm(out.titleFont, device);
-        std::vector<QStringList> lines = wrapAll(fm, room);
+        std::vector<QStringList> lines = wrapAll(fm, 2);
         for (QStringList &l : lines)
             if (l.size() > MostLines) {
                 // The last line is kept: it is the unit.
@@ -622,15 +642,35 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
                 l.last() += QChar(0x2026);
                 l << last;
             }
-        const auto cut = [&](const QStringList &l, Qt::TextElideMode mode) {
+        // Where each caption starts to differ from the one most like it: a
+        // word cut there keeps its start and its end.
+        std::vector<qsizetype> differsAt(m_titles.size(), 0);
+        for (size_t i = 1; i < m_titles.size(); ++i)
+            for (size_t j = 1; j < m_titles.size(); ++j) {
+                const QString &a = m_titles[i].caption, &b = m_titles[j].caption;
+                if (i == j || a == b) continue;
+                qsizetype k = 0;
+                while (k < a.size() && k < b.size() && a[k] == b[k])
+                    ++k;
+                differsAt[i] = std::max(differsAt[i], k);
+            }
+        const auto cut = [&](size_t i, std::optional<Qt::TextElideMode> mode) {
             QStringList cutLines;
-            for (const QString &line : l)
-                cutLines << fm.elidedText(line, mode, room);
+            qsizetype from = 0;
+            for (const QString &line : lines[i]) {
+                const qsizetype at =
+                    std::max<qsizetype>(m_titles[i].caption.indexOf(line, from), 0);
+                from = at + line.size();
+                const bool differsInside = at < differsAt[i] && differsAt[i] < from;
+                cutLines << fm.elidedText(
+                    line, mode.value_or(differsInside ? Qt::ElideMiddle : Qt::ElideRight),
+                    roomOf(i, 2));
+            }
             return cutLines;
         };
         std::vector<QStringList> shown(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i)
-            shown[i] = cut(lines[i], Qt::ElideRight);
+        for (size_t i = 1; i < lines.size(); ++i)
+            shown[i] = cut(i, std::nullopt);
         // Titles cut to the same text: cut elsewhere, the end or the middle
         // kept, until each says which channel it is.
         const auto sameAsAnother = [&](size_t i) {
@@ -641,9 +681,9 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
         };
         for (size_t i = 1; i < shown.size(); ++i) {
             if (!sameAsAnother(i)) continue;
-            for (Qt::TextElideMode mode : {Qt::ElideLeft, Qt::ElideMiddle}) {
+            for (Qt::TextElideMode mode : {Qt::ElideLeft, Qt::ElideMiddle, Qt::ElideRight}) {
                 const QStringList before = shown[i];
-                shown[i] = cut(lines[i], mode);
+                shown[i] = cut(i, mode);
                 if (!sameAsAnother(i)) break;
                 shown[i] = before;
             }
@@ -696,7 +736,7 @@ StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRect
     if (l.columns) {
         const double plotWidth = rect.width() - timeWidth - margin;
         l.text = fitColumnText(device, plotWidth / double(std::max<size_t>(m_tracks.size(), 1)),
-                               l.scale);
+                               rect, l.scale);
     }
     const QFontMetricsF titleMetrics(l.text.titleFont, device);
 
@@ -775,8 +815,11 @@ void StripChart::placeTitles(const QPaintDevice *device, const QRectF &rect, Lay
         double w = 0;
         for (const QString &line : p.lines)
             w = std::max(w, fm.horizontalAdvance(line));
+        auto [left, right] = std::pair(rect.left(), rect.right());
+        if (column)
+            std::tie(left, right) = titleSpan(i, l.text.titleRows, l.text.columnWidth, rect);
         double x = rect.left() + double(t.x) * rect.width() - w / 2;
-        x = std::clamp(x, rect.left(), std::max(rect.left(), rect.right() - w));
+        x = std::clamp(x, left, std::max(left, right - w));
         const double y =
             rect.top() + double(t.y) * rect.height() + l.scale + double(firstLine) * fm.height();
         p.box = QRectF(x, y, w, fm.height() * double(p.lines.size()));

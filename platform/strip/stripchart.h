@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -259,6 +260,7 @@ private:
         QFont titleFont;
         int titleLines = 1; // the most lines a title takes
         int titleRows = 1;
+        double columnWidth = 0;
         std::vector<QStringList> titles; // each title's lines, by title index
         QFont scaleFont;
         int scaleRows = 1;
@@ -309,7 +311,12 @@ private:
     double timeAtPosition(const QPointF &pos) const;
     int32_t firstIndexAtOrAfter(const Channel &ch, double time) const;
     QFont chartFont() const;
-    ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, double scale) const;
+    ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, const QRectF &rect,
+                             double scale) const;
+    // The stretch across the chart a column title may take: inside the chart,
+    // short of where the titles beside it in its row may reach.
+    std::pair<double, double> titleSpan(size_t title, int rows, double columnWidth,
+                                        const QRectF &rect) const;
     void placeTitles(const QPaintDevice *device, const QRectF &rect, Layout &l) const;
     // The time label's face and lines that fit room, AM/PM kept where it can be.
     void fitTimeLabels(const QPaintDevice *device, double room, double length, Layout &l) const;
