@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -692,6 +693,18 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
         out.titles = std::move(shown);
     }
 
+    // Lines as tall as the tallest face they draw in: a script the title
+    // face lacks comes from another, often taller, font.
+    out.titleLineHeight = QFontMetricsF(out.titleFont, device).height();
+    for (const QStringList &title : out.titles)
+        for (const QString &line : title) {
+            QTextLayout layout(line, out.titleFont, device);
+            layout.beginLayout();
+            const QTextLine text = layout.createLine();
+            layout.endLayout();
+            if (text.isValid()) out.titleLineHeight = std::max(out.titleLineHeight, text.height());
+        }
+
     // Scales: low and high side by side, then on two rows, then staggered
     // over four so each end may reach over a neighbouring column.
     const auto scalesFit = [&](const QFont &f, int rows) {
@@ -738,13 +751,12 @@ StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRect
         l.text = fitColumnText(device, plotWidth / double(std::max<size_t>(m_tracks.size(), 1)),
                                rect, l.scale);
     }
-    const QFontMetricsF titleMetrics(l.text.titleFont, device);
 
     for (size_t i = 0; i < m_titles.size(); ++i) {
         const Title &t = m_titles[i];
         if (t.mode == 0 || t.caption.isEmpty()) continue;
         const double height = l.columns && i > 0
-                                  ? titleMetrics.height() * l.text.titleLines * l.text.titleRows
+                                  ? l.text.titleLineHeight * l.text.titleLines * l.text.titleRows
                                   : fm.height();
         l.titleBand = std::max(l.titleBand, double(t.y) * rect.height() + height);
     }
@@ -820,9 +832,10 @@ void StripChart::placeTitles(const QPaintDevice *device, const QRectF &rect, Lay
             std::tie(left, right) = titleSpan(i, l.text.titleRows, l.text.columnWidth, rect);
         double x = rect.left() + double(t.x) * rect.width() - w / 2;
         x = std::clamp(x, left, std::max(left, right - w));
+        const double line = column ? l.text.titleLineHeight : fm.height();
         const double y =
-            rect.top() + double(t.y) * rect.height() + l.scale + double(firstLine) * fm.height();
-        p.box = QRectF(x, y, w, fm.height() * double(p.lines.size()));
+            rect.top() + double(t.y) * rect.height() + l.scale + double(firstLine) * line;
+        p.box = QRectF(x, y, w, line * double(p.lines.size()));
     }
 }
 
@@ -1266,7 +1279,7 @@ void StripChart::drawTitles(QPainter &painter, const Layout &l) const {
     for (const TitlePlace &p : l.titles) {
         if (p.lines.isEmpty()) continue;
         painter.setFont(p.font);
-        const double line = QFontMetricsF(p.font, painter.device()).height();
+        const double line = p.box.height() / double(p.lines.size());
         for (qsizetype k = 0; k < p.lines.size(); ++k)
             painter.drawText(
                 QRectF(p.box.left(), p.box.top() + double(k) * line, p.box.width(), line),

@@ -261,6 +261,7 @@ private:
         int titleLines = 1; // the most lines a title takes
         int titleRows = 1;
         double columnWidth = 0;
+        double titleLineHeight = 0;
         std::vector<QStringList> titles; // each title's lines, by title index
         QFont scaleFont;
         int scaleRows = 1;
