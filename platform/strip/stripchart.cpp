@@ -696,13 +696,16 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
     // Lines as tall as the tallest face they draw in: a script the title
     // face lacks comes from another, often taller, font.
     out.titleLineHeight = QFontMetricsF(out.titleFont, device).height();
+    out.titleAscent = QFontMetricsF(out.titleFont, device).ascent();
     for (const QStringList &title : out.titles)
         for (const QString &line : title) {
             QTextLayout layout(line, out.titleFont, device);
             layout.beginLayout();
             const QTextLine text = layout.createLine();
             layout.endLayout();
-            if (text.isValid()) out.titleLineHeight = std::max(out.titleLineHeight, text.height());
+            if (!text.isValid()) continue;
+            out.titleLineHeight = std::max(out.titleLineHeight, text.height());
+            out.titleAscent = std::max(out.titleAscent, text.ascent());
         }
 
     // Scales: low and high side by side, then on two rows, then staggered
@@ -833,6 +836,7 @@ void StripChart::placeTitles(const QPaintDevice *device, const QRectF &rect, Lay
         double x = rect.left() + double(t.x) * rect.width() - w / 2;
         x = std::clamp(x, left, std::max(left, right - w));
         const double line = column ? l.text.titleLineHeight : fm.height();
+        p.ascent = column ? l.text.titleAscent : fm.ascent();
         const double y =
             rect.top() + double(t.y) * rect.height() + l.scale + double(firstLine) * line;
         p.box = QRectF(x, y, w, line * double(p.lines.size()));
@@ -1279,11 +1283,14 @@ void StripChart::drawTitles(QPainter &painter, const Layout &l) const {
     for (const TitlePlace &p : l.titles) {
         if (p.lines.isEmpty()) continue;
         painter.setFont(p.font);
+        const QFontMetricsF fm(p.font, painter.device());
         const double line = p.box.height() / double(p.lines.size());
+        // Centred, every title's lines on the same baselines whatever face
+        // their script takes.
         for (qsizetype k = 0; k < p.lines.size(); ++k)
-            painter.drawText(
-                QRectF(p.box.left(), p.box.top() + double(k) * line, p.box.width(), line),
-                Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, p.lines[k]);
+            painter.drawText(QPointF(p.box.center().x() - fm.horizontalAdvance(p.lines[k]) / 2,
+                                     p.box.top() + double(k) * line + p.ascent),
+                             p.lines[k]);
     }
 }
 

@@ -262,6 +262,7 @@ private:
         int titleRows = 1;
         double columnWidth = 0;
         double titleLineHeight = 0;
+        double titleAscent = 0;
         std::vector<QStringList> titles; // each title's lines, by title index
         QFont scaleFont;
         int scaleRows = 1;
@@ -271,6 +272,7 @@ private:
         QStringList lines;
         QFont font;
         QRectF box;
+        double ascent = 0; // of each line, from its top
     };
     struct TimeLabel {
         QRectF box;
