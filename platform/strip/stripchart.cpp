@@ -836,7 +836,8 @@ void StripChart::placeTitles(const QPaintDevice *device, const QRectF &rect, Lay
         double x = rect.left() + double(t.x) * rect.width() - w / 2;
         x = std::clamp(x, left, std::max(left, right - w));
         const double line = column ? l.text.titleLineHeight : fm.height();
-        p.ascent = column ? l.text.titleAscent : fm.ascent();
+        // The time column's title stands on the first baseline of the others.
+        p.ascent = l.columns ? std::max(l.text.titleAscent, fm.ascent()) : fm.ascent();
         const double y =
             rect.top() + double(t.y) * rect.height() + l.scale + double(firstLine) * line;
         p.box = QRectF(x, y, w, line * double(p.lines.size()));
