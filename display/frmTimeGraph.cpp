@@ -449,10 +449,10 @@ void frmTimeGraph::cboPeriod_Click() {
     const QString hourMinute = QStringLiteral("%I:%M%p");
     switch (cboPeriod->listIndex()) {
     case 1:
-        // "10 min" shows a quarter of an hour.
-        c.setTimeSpan(15 * Minute);
-        c.setMajorDivisions(15);
-        c.setMinorDivisions(5);
+        // Ten minutes, a division a minute, halved.
+        c.setTimeSpan(10 * Minute);
+        c.setMajorDivisions(10);
+        c.setMinorDivisions(2);
         c.setTimeLabelFormat(hourMinute);
         break;
     case 2:

@@ -147,9 +147,18 @@ void frmTimeGraph::ArrangeScrollBars() {
     const QRect viewport = twipsRect(picRight);
     const QRect canvas = twipsRect(Picture2);
 
-    mVsbWidth =
-        float(mHsbHeight) + float(canvas.height()) > float(viewport.height()) ? BarThickness : 0;
-    mHsbHeight = mVsbWidth + canvas.width() > viewport.width() ? BarThickness : 0;
+    // A bar where the canvas overflows, counting the room the other bar takes.
+    // Judged afresh each time: a bar kept from an earlier decision would keep
+    // the other one too, scrolling the canvas by the bars' own thickness and
+    // covering its edges.
+    bool vertical = canvas.height() > viewport.height();
+    bool horizontal = canvas.width() > viewport.width();
+    for (int pass = 0; pass < 2; ++pass) {
+        vertical = vertical || (horizontal && canvas.height() > viewport.height() - BarThickness);
+        horizontal = horizontal || (vertical && canvas.width() > viewport.width() - BarThickness);
+    }
+    mVsbWidth = vertical ? BarThickness : 0;
+    mHsbHeight = horizontal ? BarThickness : 0;
 
     if (mHsbHeight + canvas.height() > viewport.height()) {
         // Lengths in full range: a 16-bit bar on a wide screen would stop

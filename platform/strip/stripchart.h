@@ -47,6 +47,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -70,7 +71,8 @@ public:
     // %d %m %y %Y, %%; other characters print as they stand.
     QString TimeLabelFormat() const { return m_timeLabelFormat; }
     void setTimeLabelFormat(const QString &format);
-    // Used when the full label does not fit between two divisions.
+    // Used only when even the full label in a smaller face, AM/PM on a line
+    // of its own, does not fit.
     QString ShortTimeFormat() const { return m_shortTimeFormat; }
     void setShortTimeFormat(const QString &format);
 
@@ -172,6 +174,16 @@ public:
     // Track `track`'s column inside the widget as it is now sized; empty
     // unless the tracks stand as columns.
     QRectF columnRect(int16_t track) const;
+    // A title's box and its text as the screen shows it (lines joined by
+    // '\n'); empty when the title is not drawn.
+    QRectF titleRect(int16_t title) const;
+    QString shownTitle(int16_t title) const;
+    // The titles (lines joined by '\n', by title index) as PrintChart draws
+    // them into that box on device.
+    QStringList printedTitles(const QPaintDevice *device, double left, double top, double width,
+                              double height) const;
+    // The time axis labels as the screen shows them, oldest first.
+    QStringList shownTimeLabels() const;
     // Draws the whole chart into rect at the painter's resolution.
     void drawChart(QPainter &painter, const QRectF &rect) const;
     // Bytes held for the points of all channels.
@@ -195,6 +207,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A column title's tooltip is its whole caption.
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -253,15 +267,29 @@ private:
         int16_t elementStyle = 0;
     };
     // How the words of a column layout fit narrow columns: a smaller face,
-    // a title on two lines (name, then unit), titles and scales staggered
+    // titles wrapped over lines at their words, titles and scales staggered
     // over two rows so each may take the width of two columns.
     struct ColumnText {
         QFont titleFont;
-        int titleLines = 1;
+        int titleLines = 1; // the most lines a title takes
         int titleRows = 1;
-        double titleRoom = 0;
+        double columnWidth = 0;
+        double titleLineHeight = 0;
+        double titleAscent = 0;
+        std::vector<QStringList> titles; // each title's lines, by title index
         QFont scaleFont;
         int scaleRows = 1;
+    };
+    // A title as drawn: its lines, centred in its box.
+    struct TitlePlace {
+        QStringList lines;
+        QFont font;
+        QRectF box;
+        double ascent = 0; // of each line, from its top
+    };
+    struct TimeLabel {
+        QRectF box;
+        QString text;
     };
     struct Layout {
         QRectF whole;    // the chart's own box
@@ -272,6 +300,9 @@ private:
         double titleBand = 0;
         double scale = 1; // device pixels per screen pixel
         ColumnText text;
+        std::vector<TitlePlace> titles; // by title index; empty lines when not drawn
+        QStringList timeFormats;        // one per line of a time label
+        QFont timeFont;
     };
 
     // What stays put between ticks (background, grid, scales, titles) and
@@ -283,7 +314,7 @@ private:
     void drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) const;
     void drawColumns(QPainter &painter, const Layout &l, Pass pass) const;
     void drawShared(QPainter &painter, const Layout &l, Pass pass) const;
-    void drawTitles(QPainter &painter, const QRectF &rect, const Layout &l) const;
+    void drawTitles(QPainter &painter, const Layout &l) const;
     void drawCursor(QPainter &painter, const Layout &l) const;
     void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
                      double vmin, double vmax, bool vertical) const;
@@ -307,7 +338,16 @@ private:
     static void shownPieces(const Channel &ch, Pieces &pieces);
     static void forgetSteps(Channel &ch);
     QFont chartFont() const;
-    ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, double scale) const;
+    ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, const QRectF &rect,
+                             double scale) const;
+    // The stretch across the chart a column title may take: inside the chart,
+    // short of where the titles beside it in its row may reach.
+    std::pair<double, double> titleSpan(size_t title, int rows, double columnWidth,
+                                        const QRectF &rect) const;
+    void placeTitles(const QPaintDevice *device, const QRectF &rect, Layout &l) const;
+    // The time label's face and lines that fit room, AM/PM kept where it can be.
+    void fitTimeLabels(const QPaintDevice *device, double room, double length, Layout &l) const;
+    std::vector<TimeLabel> timeLabels(const Layout &l, const QPaintDevice *device) const;
     void resizeRing(Channel &ch, int32_t capacity);
     static void noteSlot(Channel &ch, int32_t slot, float value);
     void moveCursorTo(const QPointF &pos);
@@ -343,10 +383,6 @@ private:
     mutable Layout m_layout;
     mutable quint64 m_layoutGeneration = ~quint64(0);
     mutable QSize m_layoutSize;
-    mutable QStringList m_labelFormats;
-    mutable QFont m_labelFont;
-    mutable quint64 m_labelGeneration = ~quint64(0);
-    mutable QSize m_labelSize;
     QPixmap m_still;
     quint64 m_stillGeneration = ~quint64(0);
     // The time labels over the still picture's band under them.

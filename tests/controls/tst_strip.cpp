@@ -369,6 +369,73 @@ private slots:
         }
     }
 
+    // Column titles in narrow columns: wrapped at their words, cut only where
+    // a word does not fit, never two alike, each whole inside the chart and
+    // clear of the others.
+    void titlesStayDistinct_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("kept"); // what each title keeps, when it is cut
+        const QStringList shared{
+            QStringLiteral("Flow In(gpm)"),      QStringLiteral("Flow Out(gpm)"),
+            QStringLiteral("Mud Temp In(degF)"), QStringLiteral("Mud Temp Out(degF)"),
+            QStringLiteral("Total Gas(%)"),      QStringLiteral("Gas C1(%)")};
+        QTest::addRow("words wrap") << 420 << shared << QStringList();
+        QTest::addRow("narrow") << 200 << shared << QStringList();
+        QTest::addRow("long words, the end tells")
+            << 110
+            << QStringList{QStringLiteral("Mudtemperaturein(degF)"),
+                           QStringLiteral("Mudtemperatureout(degF)"),
+                           QStringLiteral("Mudtemperatureinlet(degF)")}
+            << QStringList{QStringLiteral("Mud"), QStringLiteral("out"), QStringLiteral("let")};
+        QTest::addRow("long words, the start tells")
+            << 90
+            << QStringList{QStringLiteral("Inletmudtemperature(degF)"),
+                           QStringLiteral("Outletmudtemperature(degF)")}
+            << QStringList{QStringLiteral("Inlet"), QStringLiteral("Outlet")};
+        QTest::addRow("CJK") << 90
+                             << QStringList{QStringLiteral("入口泥浆温度传感器(degF)"),
+                                            QStringLiteral("出口泥浆温度传感器(degF)"),
+                                            QStringLiteral("泥浆池体积(bbl)")}
+                             << QStringList();
+    }
+    void titlesStayDistinct() {
+        QFETCH(int, width);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, kept);
+        StripChart c;
+        const int n = int(captions.size());
+        c.setFont(QStringLiteral("SMALL FONTS"));
+        c.setTrackCount(int16_t(n));
+        c.setChannelCount(int16_t(n));
+        c.setTitleCount(int16_t(n + 1));
+        for (int i = 0; i < n; ++i) {
+            c.setCurrentTrack(int16_t(i));
+            c.setTrackStyleD(2);
+            c.setCurrentTitle(int16_t(i + 1));
+            c.setTitleX(float((i + 1 - 0.6) * 0.91 / n + 0.09));
+            c.setCaption(captions[i]);
+        }
+        c.resize(width, 300);
+        const QRectF whole(c.rect());
+        QStringList shown;
+        for (int i = 1; i <= n; ++i) {
+            const QString title = c.shownTitle(int16_t(i));
+            const QRectF box = c.titleRect(int16_t(i));
+            QVERIFY2(!title.isEmpty() && !shown.contains(title), qPrintable(title));
+            shown << title;
+            QVERIFY2(whole.contains(box), qPrintable(title));
+            for (int j = 1; j < i; ++j)
+                QVERIFY2(!c.titleRect(int16_t(j)).intersects(box), qPrintable(title));
+            // Cut only where a whole word does not fit, keeping what tells it apart.
+            if (title.contains(QChar(0x2026)))
+                QVERIFY2(i <= kept.size() && title.contains(kept[i - 1]), qPrintable(title));
+            else
+                QCOMPARE(QString(title).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                         QString(captions[i - 1]).remove(QLatin1Char(' ')));
+        }
+    }
+
     // The picture kept between ticks never shows a stale setting: after each
     // change the chart on screen is the one a chart set up that way from the
     // start shows.

@@ -313,6 +313,14 @@ private slots:
         QCOMPARE(int(w.Strip1->MajorDivisions()), major);
         QCOMPARE(int(w.Strip1->MinorDivisions()), 1);
         QCOMPARE(w.Strip1->TimeLabelFormat(), format);
+        // At the window's own size every label tells morning from afternoon.
+        w.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QStringList labels = w.Strip1->shownTimeLabels();
+        QVERIFY2(labels.size() >= 3, qPrintable(labels.join(u' ')));
+        for (const QString &label : labels)
+            QVERIFY2(label.endsWith(QLatin1String("AM")) || label.endsWith(QLatin1String("PM")),
+                     qPrintable(labels.join(u' ')));
         r.verifyDone();
     }
 

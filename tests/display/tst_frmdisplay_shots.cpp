@@ -50,19 +50,24 @@ private slots:
     void shot_data() {
         QTest::addColumn<int>("lang");
         QTest::addColumn<bool>("settings");
+        QTest::addColumn<int>("period");
         QTest::addColumn<QString>("file");
-        QTest::addRow("English") << 0 << false << "frmDisplay-en.png";
-        QTest::addRow("English settings") << 0 << true << "frmDisplay-settings-en.png";
-        QTest::addRow("Chinese") << 1 << false << "frmDisplay-zh.png";
-        QTest::addRow("Chinese settings") << 1 << true << "frmDisplay-settings-zh.png";
-        QTest::addRow("Russian") << 2 << false << "frmDisplay-ru.png";
-        QTest::addRow("Russian settings") << 2 << true << "frmDisplay-settings-ru.png";
-        QTest::addRow("Spanish") << 3 << false << "frmDisplay-es.png";
-        QTest::addRow("Spanish settings") << 3 << true << "frmDisplay-settings-es.png";
+        const std::pair<int, const char *> langs[] = {
+            {0, "English"}, {1, "Chinese"}, {2, "Russian"}, {3, "Spanish"}};
+        const char *suffixes[] = {"en", "zh", "ru", "es"};
+        for (const auto &[lang, name] : langs) {
+            const QString suffix = QString::fromLatin1(suffixes[lang]);
+            QTest::addRow("%s", name) << lang << false << 0 << "frmDisplay-" + suffix + ".png";
+            QTest::addRow("%s settings", name)
+                << lang << true << 0 << "frmDisplay-settings-" + suffix + ".png";
+            QTest::addRow("%s 8 hours", name)
+                << lang << false << 4 << "frmDisplay-8h-" + suffix + ".png";
+        }
     }
     void shot() {
         QFETCH(int, lang);
         QFETCH(bool, settings);
+        QFETCH(int, period);
         QFETCH(QString, file);
         mdMultiLang::gLangID = lang;
         mdMultiLang::LoadCaptions();
@@ -116,9 +121,18 @@ private slots:
         w.DisplayTimer_Timer();
         w.Strip1->setCursorTime(now - 20 * second);
         if (settings) w.cmdSet->click();
+        w.cboPeriod->setListIndex(period);
         QCoreApplication::processEvents();
 
         QVERIFY(!saveScreenshot(w, file).isEmpty());
+
+        // Every time label tells morning from afternoon, and no two read alike.
+        const QStringList labels = w.Strip1->shownTimeLabels();
+        QVERIFY2(labels.size() >= 3, qPrintable(labels.join(u' ')));
+        const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d)?\\n?(AM|PM)$"));
+        for (const QString &label : labels)
+            QVERIFY2(clock.match(label).hasMatch(), qPrintable(labels.join(u' ')));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 
         // Every caption fits its control.
         OVIX_VERIFY_ALL_FIT(tooNarrow({w.lblParameterList, w.lblClock, w.lblDepth, w.lblInterval,

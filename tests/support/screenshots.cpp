@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -55,6 +56,19 @@ void keepForViewing(const QString &file, const QString &name) {
     const QString path = QDir(screenshotDir()).filePath(name);
     QFile::remove(path);
     QFile::copy(file, path);
+}
+
+bool renderForViewing(const QString &pdf, const QString &name) {
+    QString base = QDir(screenshotDir()).filePath(name);
+    if (base.endsWith(QLatin1String(".png"))) base.chop(4);
+    QFile::remove(base + QStringLiteral(".png"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+             QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf, base});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
+    qInfo("saved %s.png", qPrintable(base));
+    return QFile::exists(base + QStringLiteral(".png"));
 }
 
 QStringList tooNarrow(const QList<QWidget *> &controls, int slack) {

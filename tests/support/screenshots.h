@@ -29,6 +29,10 @@ void addLanguageRows();
 // Copies file to <build>/screenshots/<name>, replacing an older copy.
 void keepForViewing(const QString &file, const QString &name);
 
+// Renders the first page of a PDF (pdftoppm) as <build>/screenshots/<name>,
+// a PNG; false when the tool failed.
+bool renderForViewing(const QString &pdf, const QString &name);
+
 // The controls whose size hint is wider than the control plus slack pixels,
 // one "objectName 'caption'" each: empty when every caption fits.
 QStringList tooNarrow(const QList<QWidget *> &controls, int slack = 0);

@@ -274,7 +274,7 @@ private slots:
         QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("format");
         QTest::addRow("60 sec") << 0 << "60 sec" << 60.0 << 5 << 1 << "%I:%M:%S%p";
-        QTest::addRow("10 min shows 15") << 1 << "10 min" << 900.0 << 15 << 5 << "%I:%M%p";
+        QTest::addRow("10 min") << 1 << "10 min" << 600.0 << 10 << 2 << "%I:%M%p";
         QTest::addRow("30 min") << 2 << "30 min" << 1800.0 << 40 << 1 << "%I:%M%p";
         QTest::addRow("1 hour") << 3 << "1 hour" << 3600.0 << 10 << 1 << "%I:%M%p";
         QTest::addRow("2 hours") << 4 << "2 hours" << 7200.0 << 10 << 1 << "%I:%M%p";
@@ -628,13 +628,13 @@ private slots:
         w.Picture2->setGeometry(0, 0, 2000, viewport.height() / 15);
         w.ArrangeScrollBars();
         QCOMPARE(frmTimeGraph::hsbHeight(), int16_t(240));
-        QCOMPARE(frmTimeGraph::vsbWidth(), int16_t(0)); // judged on the previous horizontal bar
+        // The horizontal bar takes height from it: the vertical one comes too.
+        QCOMPARE(frmTimeGraph::vsbWidth(), int16_t(240));
         QVERIFY(!w.hsbRight->isHidden());
-        QVERIFY(!w.vsbRight->isHidden()); // the horizontal bar takes height from it
-        QVERIFY(w.picCorner->isHidden());
+        QVERIFY(!w.vsbRight->isHidden());
         QCOMPARE(frmTimeGraph::twipsRect(w.hsbRight),
-                 QRect(0, viewport.height() - 240, viewport.width(), 240));
-        QCOMPARE(w.hsbRight->maximum(), 30000 - viewport.width());
+                 QRect(0, viewport.height() - 240, viewport.width() - 240, 240));
+        QCOMPARE(w.hsbRight->maximum(), 30000 - (viewport.width() - 240));
 
         w.ArrangeScrollBars();
         QCOMPARE(frmTimeGraph::vsbWidth(), int16_t(240));
@@ -658,6 +658,39 @@ private slots:
         // The bar decisions outlive the window.
         w.cmdReturn_Click();
         QCOMPARE(frmTimeGraph::hsbHeight(), int16_t(240));
+    }
+
+    // Bars shown once do not keep each other once the canvas fits: shown
+    // again, or resized to the viewport, the window has none.
+    void barsGoWhenTheCanvasFits_data() {
+        QTest::addColumn<bool>("again");
+        QTest::addRow("resized") << false;
+        QTest::addRow("shown again") << true;
+    }
+    void barsGoWhenTheCanvasFits() {
+        QFETCH(bool, again);
+        // 25 tracks widen the canvas at load: both bars.
+        QList<ChannelSpec> specs;
+        for (int i = 1; i <= 25; ++i)
+            specs.append({QStringLiteral("P%1").arg(i), QStringLiteral("u")});
+        tgtest::buildChannels(specs);
+        frmTimeGraph *w = &frmTimeGraph::get();
+        QVERIFY(!w->hsbRight->isHidden());
+        w->Show();
+        if (again) {
+            w->cmdReturn_Click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            w = &frmTimeGraph::get();
+            w->Show();
+        } else {
+            w->resize(w->width() + 40, w->height());
+            QTRY_COMPARE(frmTimeGraph::twipsRect(w->Picture2).width(), w->width() * 15);
+        }
+        QCOMPARE(frmTimeGraph::twipsRect(w->Picture2).size(),
+                 frmTimeGraph::twipsRect(w->picRight).size());
+        QVERIFY(w->hsbRight->isHidden());
+        QVERIFY(w->vsbRight->isHidden());
+        QVERIFY(w->picCorner->isHidden());
     }
 
     void smallCanvasLeavesChartAlone() {
