@@ -78,9 +78,21 @@ bool copyCaptions(const QDir &folder) {
         out() << target << " already exists; left as it is.\n";
         return true;
     }
-    const QString source = QDir(QCoreApplication::applicationDirPath()).filePath(CaptionFile);
-    if (!QFileInfo::exists(source)) {
-        err() << "ovix-db: " << source << " not found; " << CaptionFile << " not created.\n";
+    // Beside the program in the build folder, in the data folder once installed.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QStringList candidates = {
+        bin.filePath(CaptionFile),
+        QDir::cleanPath(bin.filePath(QStringLiteral(OVIX_BIN_TO_DATA "/") + CaptionFile))};
+    QString source;
+    for (const QString &c : candidates) {
+        if (QFileInfo::exists(c)) {
+            source = c;
+            break;
+        }
+    }
+    if (source.isEmpty()) {
+        err() << "ovix-db: " << candidates.join(QStringLiteral(" or ")) << " not found; "
+              << CaptionFile << " not created.\n";
         return false;
     }
     if (!QFile::copy(source, target)) {
