@@ -18,6 +18,8 @@ private slots:
     void registerConnectDisconnectUnregister();
     void badOptionsRefusedWithoutDisplay_data();
     void badOptionsRefusedWithoutDisplay();
+    void missingDatabaseNamedPlainly_data();
+    void missingDatabaseNamedPlainly();
     void toolsTellTheirVersion_data();
     void toolsTellTheirVersion();
     void toolsExplainThemselves_data();
@@ -206,6 +208,33 @@ void tst_Host::badOptionsRefusedWithoutDisplay() {
     QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
     QVERIFY(!QFile::exists(m_env.path(QStringLiteral("tty"))));
     QVERIFY(!QFile::exists(m_env.path(QStringLiteral("db"))));
+}
+
+void tst_Host::missingDatabaseNamedPlainly_data() {
+    QTest::addColumn<QString>("vrnPath"); // "$I" stands for the install folder
+    QTest::newRow("native, ending in slash") << "$I/";
+    QTest::newRow("native, no slash") << "$I";
+    QTest::newRow("native, doubled slash") << "$I//";
+    QTest::newRow("native, backslash") << "$I\\";
+}
+
+// The install folder in VRNQOR.INI as a native path: the missing database is
+// named by its plain path, with no stray separators.
+void tst_Host::missingDatabaseNamedPlainly() {
+    QFETCH(QString, vrnPath);
+    const QString install = m_env.path(QStringLiteral("plain"));
+    m_env.writeProfile(vrnPath.replace(QStringLiteral("$I"), install));
+    Run r = run(QStringLiteral("ovix-regsvr"), {QStringLiteral(OVIX_COMPONENT)});
+    QCOMPARE(r.exitCode, 0);
+    r = run(QStringLiteral("ovix-host"), {QStringLiteral("--for"), QStringLiteral("0")});
+    run(QStringLiteral("ovix-regsvr"), {QStringLiteral("-u"), QStringLiteral(OVIX_COMPONENT)});
+    QVERIFY2(r.exitCode > 0, qPrintable(r.err));
+    const QString notice = QStringLiteral("qorRTStrDll: Monitor.mdb not found at %1/Monitor.mdb; "
+                                          "ovix-db init %1 makes one\n")
+                               .arg(install);
+    QVERIFY2(r.err.contains(notice), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("//")) && !r.err.contains(QLatin1Char('\\')),
+             qPrintable(r.err));
 }
 
 void tst_Host::toolsTellTheirVersion_data() {
