@@ -54,8 +54,10 @@ pc=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs ovix)
 cmake -S "$prefix/share/doc/ovix/examples" -B "$tmp/example" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$tmp/example" >/dev/null
-example=$tmp/example/ovix-example-c
-! readelf -d "$example" | grep -qF -e "$build" -e "$source" || fail "example names the build"
+for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
+  [ -x "$example" ] || fail "$example not built"
+  ! readelf -d "$example" | grep -qF -e "$build" -e "$source" || fail "$example names the build"
+done
 
 # A user's setup: install folder with the demo instrument remembered, the
 # profile file, COM1 mapped to the simulator, the component registered.
@@ -74,17 +76,20 @@ printf '[Instrument]\nName=Demo Rig\n' >"$XDG_CONFIG_HOME/ovix/qorOvix.conf"
 "$prefix/bin/ovix-regsvr" "$libdir/libqorRTStrDll.so" >/dev/null
 
 # OK is pressed by the preloaded helper as soon as the main window offers it.
-status=0
-timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  env QT_QPA_PLATFORM=xcb LD_PRELOAD="$presser" "$example" 12 >"$tmp/out" 2>"$tmp/err" ||
-  status=$?
-cat "$tmp/err" >&2
-[ "$status" -eq 0 ] || fail "example exited with $status"
-# A value line: index, name, a number, unit, factor.
-grep -qP '^\d+\t[^\t]+\t-?[0-9.]+\t' "$tmp/out" || {
-  cat "$tmp/out" >&2
-  fail "no live value printed"
-}
-grep -q '^flgStart=[01] DataArrayUpbound=[1-9]' "$tmp/out" || fail "no host items built"
-echo "example printed $(grep -cP '^\d+\t' "$tmp/out") value lines"
-tail -n 11 "$tmp/out"
+for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
+  name=$(basename "$example")
+  status=0
+  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    env QT_QPA_PLATFORM=xcb LD_PRELOAD="$presser" "$example" 12 >"$tmp/out" 2>"$tmp/err" ||
+    status=$?
+  cat "$tmp/err" >&2
+  [ "$status" -eq 0 ] || fail "$name exited with $status"
+  # A value line: index, name, a number, unit, factor.
+  grep -qP '^\d+\t[^\t]+\t-?[0-9.]+\t' "$tmp/out" || {
+    cat "$tmp/out" >&2
+    fail "$name printed no live value"
+  }
+  grep -q '^flgStart=[01] DataArrayUpbound=[1-9]' "$tmp/out" || fail "$name: no host items built"
+  echo "$name printed $(grep -cP '^\d+\t' "$tmp/out") value lines, the last:"
+  tail -n 8 "$tmp/out"
+done
