@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# install-example.sh BUILD SOURCE OKPRESSER
+# install-example.sh BUILD SOURCE OKPRESSER [FLAGS]
 # Installs BUILD into a temporary prefix, checks what a host author finds
-# there, builds the installed example against that prefix alone and runs it
-# against ovix-sim under Xvfb until it prints live values.
+# there, builds the installed examples against that prefix alone and runs
+# them against ovix-sim under Xvfb until they print live values. FLAGS are
+# the build's compiler flags, which the examples get too (a sanitized build
+# needs sanitized hosts).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 presser=$3
+flags=${4:-}
+preload=$presser
+if [[ $flags == *-fsanitize=*address* ]]; then
+  # The sanitizer's runtime must be the first library loaded.
+  preload="$(cc -print-file-name=libasan.so) $presser"
+fi
 
 tmp=$(mktemp -d)
 sim=
@@ -52,7 +60,8 @@ pc=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs ovix)
 
 # The example, from the installed tree, found through the package alone.
 cmake -S "$prefix/share/doc/ovix/examples" -B "$tmp/example" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$tmp/example" >/dev/null
 for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
   [ -x "$example" ] || fail "$example not built"
@@ -80,7 +89,7 @@ for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
   name=$(basename "$example")
   status=0
   timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    env QT_QPA_PLATFORM=xcb LD_PRELOAD="$presser" "$example" 12 >"$tmp/out" 2>"$tmp/err" ||
+    env QT_QPA_PLATFORM=xcb LD_PRELOAD="$preload" "$example" 12 >"$tmp/out" 2>"$tmp/err" ||
     status=$?
   cat "$tmp/err" >&2
   [ "$status" -eq 0 ] || fail "$name exited with $status"
