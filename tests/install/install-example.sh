@@ -43,6 +43,8 @@ for f in "$prefix"/bin/* "$libdir"/*.so; do
   dyn=$(readelf -d "$f")
   runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dyn")
   [[ $runpath == '$ORIGIN'* ]] || fail "$f: run path '$runpath'"
+  # An empty entry would search the current folder.
+  [[ $runpath != *::* && $runpath != *: ]] || fail "$f: empty entry in run path '$runpath'"
   ! grep -qF -e "$build" -e "$source" <<<"$dyn" || fail "$f names the build: $dyn"
 done
 
