@@ -22,7 +22,10 @@
  *
  * The component runs its windows, timers and serial polling on the Qt event
  * loop of the thread that created iOvix, so that thread must keep running an
- * event loop (see README, "Writing a host"). */
+ * event loop: QApplication::exec() in a Qt host, a GLib main loop in a C host
+ * (Qt dispatches through it on Linux). Without one, OK in the main window is
+ * never handled and no value arrives. README.md, "Writing a host", in the
+ * documentation folder tells more. */
 
 #ifndef OVIX_QORRTSTRDLL_BASE_H
 #define OVIX_QORRTSTRDLL_BASE_H

@@ -32,7 +32,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libqorRTStrDll.so)")
 [ -f "$libdir/libovixplatform.so" ] || fail "no platform library beside the component"
 for f in include/ovix/qorRTStrDll.h share/ovix/qorDllStr.mdb bin/ovix-regsvr bin/ovix-db \
-  bin/ovix-sim bin/ovix-host share/doc/ovix/examples/host.c; do
+  bin/ovix-sim bin/ovix-host share/doc/ovix/examples/host.c share/doc/ovix/README.md; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 [ -f "$libdir/cmake/ovix/ovixConfig.cmake" ] || fail "no CMake package"
