@@ -86,6 +86,13 @@ printf '[Comm]\nSerialPort=1\n\n[Ports]\nCom1=%s\n' "$tmp/ttyOVIX" >"$XDG_CONFIG
 printf '[Instrument]\nName=Demo Rig\n' >"$XDG_CONFIG_HOME/ovix/qorOvix.conf"
 "$prefix/bin/ovix-regsvr" "$libdir/libqorRTStrDll.so" >/dev/null
 
+if [[ $flags == *-fsanitize=*address* ]]; then
+  # The application the component makes for a host without one lives as long
+  # as the process, and the font configuration it loaded with it.
+  cat "$source/.ci/lsan.supp" - >"$tmp/lsan.supp" <<<'leak:libfontconfig.so'
+  export LSAN_OPTIONS=suppressions=$tmp/lsan.supp:print_suppressions=0
+fi
+
 # OK is pressed by the preloaded helper as soon as the main window offers it.
 for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
   name=$(basename "$example")
