@@ -425,7 +425,7 @@ typedef struct IClassFactoryVtbl {
     HRESULT (*QueryInterface)(IClassFactory *This, REFIID riid, void **ppvObject);
     ULONG (*AddRef)(IClassFactory *This);
     ULONG (*Release)(IClassFactory *This);
-    HRESULT (*CreateInstance)
+    HRESULT(*CreateInstance)
     (IClassFactory *This, IUnknown *pUnkOuter, REFIID riid, void **ppvObject);
     HRESULT (*LockServer)(IClassFactory *This, BOOL fLock);
 } IClassFactoryVtbl;
@@ -439,9 +439,9 @@ typedef struct IDispatchVtbl {
     ULONG (*Release)(IDispatch *This);
     HRESULT (*GetTypeInfoCount)(IDispatch *This, UINT *pctinfo);
     HRESULT (*GetTypeInfo)(IDispatch *This, UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (IDispatch *This, REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid, DISPID *rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (IDispatch *This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
      DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr);
 } IDispatchVtbl;
@@ -659,9 +659,9 @@ typedef struct _cDataVtbl {
     ULONG (*Release)(_cData *This);
     HRESULT (*GetTypeInfoCount)(_cData *This, UINT *pctinfo);
     HRESULT (*GetTypeInfo)(_cData *This, UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (_cData *This, const IID *riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid, DISPID *rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (_cData *This, DISPID dispIdMember, const IID *riid, LCID lcid, WORD wFlags,
      DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr);
     HRESULT (*put_value)(_cData *This, VARIANT rhs);
@@ -680,9 +680,9 @@ typedef struct _iOvixVtbl {
     ULONG (*Release)(_iOvix *This);
     HRESULT (*GetTypeInfoCount)(_iOvix *This, UINT *pctinfo);
     HRESULT (*GetTypeInfo)(_iOvix *This, UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (_iOvix *This, const IID *riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid, DISPID *rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (_iOvix *This, DISPID dispIdMember, const IID *riid, LCID lcid, WORD wFlags,
      DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr);
     HRESULT (*put_HelpFile)(_iOvix *This, BSTR *rhs);
