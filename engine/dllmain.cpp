@@ -113,10 +113,17 @@ const InterfaceInfo kInterfaces[] = {
     {IID__iOvix, "_iOvix"},
 };
 
-QList<automation::registry::Entry> registrationEntries(const QString &library) {
+// Type library versions are keyed in hexadecimal ("2b.2" for 43.2), as hosts
+// ported from Windows look them up; a class's VERSION stays decimal.
+QString typeLibVersion(int base) {
+    return QStringLiteral("%1.%2").arg(kVersionMajor, 0, base).arg(kVersionMinor, 0, base);
+}
+
+QList<automation::registry::Entry> registrationEntries(const QString &library,
+                                                       const QString &tlbVersion) {
     using automation::guidToString;
     const QString libid = guidToString(LIBID_qorRTStrDll);
-    const QString version = QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor);
+    const QString version = typeLibVersion(10);
     const QString locale = QString::number(kLocale, 16);
     QList<automation::registry::Entry> e;
     for (const ClassInfo &c : kClasses) {
@@ -136,9 +143,9 @@ QList<automation::registry::Entry> registrationEntries(const QString &library) {
         const QString key = QStringLiteral("Interface\\") + guidToString(i.iid);
         e.append({key, {}, QString::fromLatin1(i.name)});
         e.append({key + QStringLiteral("\\TypeLib"), {}, libid});
-        e.append({key + QStringLiteral("\\TypeLib"), QStringLiteral("Version"), version});
+        e.append({key + QStringLiteral("\\TypeLib"), QStringLiteral("Version"), tlbVersion});
     }
-    const QString libKey = QStringLiteral("TypeLib\\%1\\%2").arg(libid, version);
+    const QString libKey = QStringLiteral("TypeLib\\%1\\%2").arg(libid, tlbVersion);
     e.append({libKey, {}, QStringLiteral("qorRTStrDll")});
     e.append({libKey + QStringLiteral("\\%1\\linux64").arg(locale), {}, library});
     // The loader a host calls in that file for the library's description.
@@ -146,6 +153,16 @@ QList<automation::registry::Entry> registrationEntries(const QString &library) {
               QStringLiteral("LoadTypeLib")});
     e.append({libKey + QStringLiteral("\\FLAGS"), {}, QStringLiteral("0")});
     e.append({libKey + QStringLiteral("\\HELPDIR"), {}, QFileInfo(library).absolutePath()});
+    return e;
+}
+
+// The type library's keys as earlier builds wrote them, under the decimal
+// version: registering or unregistering now removes them.
+QList<automation::registry::Entry> decimalTypeLibEntries(const QString &library) {
+    QList<automation::registry::Entry> e = registrationEntries(library, typeLibVersion(10));
+    e.removeIf([](const automation::registry::Entry &x) {
+        return !x.key.startsWith(QStringLiteral("TypeLib\\"));
+    });
     return e;
 }
 
@@ -213,7 +230,8 @@ OVIX_EXPORT HRESULT DllRegisterServer() {
     const QString library = thisLibrary();
     if (library.isEmpty()) return SELFREG_E_CLASS;
     QString error;
-    if (!automation::registry::write(registrationEntries(library), &error))
+    if (!automation::registry::write(registrationEntries(library, typeLibVersion(16)), &error) ||
+        !automation::registry::remove(decimalTypeLibEntries(library), &error))
         return automation::ReportError(IID_NULL, QStringLiteral("qorRTStrDll"), error,
                                        SELFREG_E_CLASS);
     return S_OK;
@@ -221,7 +239,10 @@ OVIX_EXPORT HRESULT DllRegisterServer() {
 
 OVIX_EXPORT HRESULT DllUnregisterServer() {
     QString error;
-    if (!automation::registry::remove(registrationEntries(thisLibrary()), &error))
+    const QString library = thisLibrary();
+    if (!automation::registry::remove(registrationEntries(library, typeLibVersion(16)) +
+                                          decimalTypeLibEntries(library),
+                                      &error))
         return automation::ReportError(IID_NULL, QStringLiteral("qorRTStrDll"), error,
                                        SELFREG_E_CLASS);
     return S_OK;

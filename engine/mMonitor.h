@@ -9,6 +9,7 @@
 #include "cBuffer.h"
 #include "cInstrument.h"
 #include "forms/vb.h"
+#include "ovix/qorRTStrDll.h"
 
 #include <QString>
 #include <cstdint>
@@ -36,7 +37,7 @@ struct OneChar {
     bool operator==(const OneChar &o) const { return c == o.c; }
 };
 
-enum DisplayType : int32_t { DisplayMonitor = 0, NonDisplay = 1 };
+// DisplayType (DisplayMonitor, NonDisplay) is the type library's own enumeration.
 
 struct ChannelDef {
     int16_t Channel = 0;

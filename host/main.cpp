@@ -140,6 +140,7 @@ const char kHelp[] =
     "  --poll-ms MS     poll period in milliseconds, 1 to 86400000 (default 1000)\n"
     "  --for S          disconnect and exit 0 after S seconds (0 to 2000000)\n"
     "  --help           this text\n"
+    "  --version        print the version\n"
     "\n"
     "The component needs a display server for its windows; nothing is shown without\n"
     "one, and no instrument can be picked.\n"
@@ -183,7 +184,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, int *exitCode)
     const QCommandLineOption modeOpt(QStringLiteral("mode"), QString(), QStringLiteral("MODE"));
     const QCommandLineOption pollOpt(QStringLiteral("poll-ms"), QString(), QStringLiteral("MS"));
     const QCommandLineOption forOpt(QStringLiteral("for"), QString(), QStringLiteral("S"));
-    parser.addOptions({helpOpt, langOpt, intervalOpt, modeOpt, pollOpt, forOpt});
+    const QCommandLineOption versionOpt(QStringLiteral("version"), QString());
+    parser.addOptions({helpOpt, langOpt, intervalOpt, modeOpt, pollOpt, forOpt, versionOpt});
     *exitCode = 2;
     const auto refuse = [](const QString &why) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
@@ -194,6 +196,11 @@ std::optional<Options> parseOptions(const QStringList &arguments, int *exitCode)
             QStringLiteral("ovix-host: %1 (see ovix-host --help)").arg(parser.errorText()));
     if (parser.isSet(helpOpt)) {
         std::fputs(kHelp, stdout);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+    if (parser.isSet(versionOpt)) {
+        std::printf("ovix-host %s\n", OVIX_VERSION);
         *exitCode = 0;
         return std::nullopt;
     }

@@ -324,10 +324,15 @@ void frmOpen::Form_Load() {
     ResetInstrument();
     const QString database = profile::nativePath(gAppPath + QStringLiteral("Monitor.mdb"));
     if (!QFileInfo::exists(database))
-        profile::notice(QStringLiteral("Monitor.mdb"),
-                        QStringLiteral("qorRTStrDll: Monitor.mdb not found at %1 (install folder "
-                                       "%2); ovix-db init %3 makes one")
-                            .arg(database, gAppPath, QFileInfo(database).absolutePath()));
+        profile::notice(
+            QStringLiteral("Monitor.mdb"),
+            QStringLiteral("qorRTStrDll: Monitor.mdb not found at %1%2; ovix-db init %3 makes one")
+                .arg(database,
+                     // A Windows-form folder is named as written; a native one is the path.
+                     gAppPath.startsWith(u'/')
+                         ? QString()
+                         : QStringLiteral(" (install folder %1)").arg(gAppPath),
+                     QFileInfo(database).absolutePath()));
     else
         profile::clearNotice(QStringLiteral("Monitor.mdb"));
     gMonitorDB = OpenMonitorDB(database);

@@ -89,7 +89,10 @@ extern "C" HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void *,
     const auto path =
         automation::registry::value(QStringLiteral("CLSID\\%1\\InprocServer32").arg(clsid));
     if (!path || path->isEmpty())
-        return fail(REGDB_E_CLASSNOTREG, QStringLiteral("Class %1 is not registered").arg(clsid));
+        return fail(REGDB_E_CLASSNOTREG,
+                    QStringLiteral("Class %1 is not registered in %2; ovix-regsvr LIBRARY "
+                                   "registers the library that serves it")
+                        .arg(clsid, automation::registry::filePath()));
     QString error;
     void *lib = loadLibrary(*path, &error);
     if (!lib) return fail(CO_E_DLLNOTFOUND, error);
@@ -117,6 +120,8 @@ HRESULT CreateObjectByProgID(const char16_t *progId, REFIID riid, void **ppv) {
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
     if (FAILED(hr))
-        return fail(hr, QStringLiteral("%1 is not registered").arg(automation::fromOleStr(progId)));
+        return fail(hr, QStringLiteral("%1 is not registered in %2; ovix-regsvr LIBRARY registers "
+                                       "the library that serves it")
+                            .arg(automation::fromOleStr(progId), automation::registry::filePath()));
     return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, ppv);
 }

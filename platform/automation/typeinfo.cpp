@@ -248,7 +248,7 @@ TypeInfo::TypeInfo(TypeLib *lib, int index, bool vtableView)
     const Library &l = lib->desc();
     const Type &t = type();
     m_attr.guid = t.guid;
-    m_attr.lcid = 0;
+    m_attr.lcid = l.lcid;
     m_attr.memidConstructor = MEMBERID_NIL;
     m_attr.memidDestructor = MEMBERID_NIL;
     m_attr.typekind = vtableView ? TKIND_INTERFACE : t.kind;

@@ -94,6 +94,10 @@ void clearNotice(const QString &subject) {
 QString nativePath(const QString &path) {
     QString p = path;
     p.replace(u'\\', u'/');
+    // A native install folder ending in "/" meets the backslash the
+    // component appends: one separator, not two.
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    p.replace(repeated, QStringLiteral("/"));
     static const QRegularExpression drive(QStringLiteral("^([A-Za-z]):(/|$)"));
     const QRegularExpressionMatch m = drive.match(p);
     if (!m.hasMatch()) return p;

@@ -34,6 +34,19 @@ QString GetSetting(const QString &application, const QString &section, const QSt
     return v.toString();
 }
 
+QString KeyInOtherCase(const QString &application, const QString &section, const QString &key) {
+    const QSettings s(settingsFile(application), QSettings::IniFormat);
+    const QString wanted = keyPath(section, key);
+    if (s.contains(wanted)) return {};
+    const QStringList keys = s.allKeys();
+    for (const QString &k : keys) {
+        if (k.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        const qsizetype slash = k.indexOf(QLatin1Char('/'));
+        return QStringLiteral("[%1] %2=").arg(k.left(slash), k.mid(slash + 1));
+    }
+    return {};
+}
+
 void SaveSetting(const QString &application, const QString &section, const QString &key,
                  const QString &value) {
     const QString file = settingsFile(application);

@@ -1,6 +1,7 @@
 #include "commport.h"
 
 #include "forms/vb.h"
+#include "profile/profile.h"
 #include "profile/settings.h"
 
 #include <QFileInfo>
@@ -104,9 +105,24 @@ void LineSource::discarded(const QByteArray &bytes) {
 }
 
 QString DevicePath(int n) {
-    return settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
-                                QStringLiteral("Com%1").arg(n),
-                                QStringLiteral("/dev/ttyS%1").arg(n - 1));
+    const QString application = QStringLiteral("qorRtWits");
+    const QString section = QStringLiteral("Ports");
+    const QString key = QStringLiteral("Com%1").arg(n);
+    const QString fallback = QStringLiteral("/dev/ttyS%1").arg(n - 1);
+    // A map entry written in another letter case would otherwise leave the
+    // user on the default device without a word.
+    const QString subject = section + QLatin1Char('/') + key;
+    if (const QString other = settings::KeyInOtherCase(application, section, key);
+        !other.isEmpty()) {
+        profile::notice(
+            subject, QStringLiteral("qorRTStrDll: %1 has %2 but no [%3] %4=; the "
+                                    "names are case-sensitive and %2 does not "
+                                    "count; using %5")
+                         .arg(settings::settingsFile(application), other, section, key, fallback));
+    } else {
+        profile::clearNotice(subject);
+    }
+    return settings::GetSetting(application, section, key, fallback);
 }
 
 CommPort::CommPort(QObject *parent) : QObject(parent) {

@@ -199,11 +199,14 @@ void tst_Automation::initTestCase() {
     QVERIFY(m_register && m_unregister && m_getClassObject && m_canUnload);
     QVERIFY(m_build && m_feed && m_readSettings);
 
-    // Someone else's entry shares the file and must survive our unregistration.
-    QVERIFY(
-        automation::registry::write({{QStringLiteral("Other.Thing\\CLSID"),
-                                      {},
-                                      QStringLiteral("{00000000-0000-0000-0000-000000000001}")}}));
+    // Someone else's entry shares the file and must survive our unregistration;
+    // an earlier build's type library key (decimal version) must not.
+    QVERIFY(automation::registry::write(
+        {{QStringLiteral("Other.Thing\\CLSID"),
+          {},
+          QStringLiteral("{00000000-0000-0000-0000-000000000001}")},
+         {"TypeLib\\" + kLibId + "\\43.2", {}, QStringLiteral("qorRTStrDll")},
+         {"TypeLib\\" + kLibId + "\\43.2\\409\\linux64", {}, QStringLiteral("/old/lib.so")}}));
     void *p = nullptr;
     QVERIFY(FAILED(CreateObjectByProgID(u"qorRTStrDll.iOvix", IID_IDispatch, &p)));
     QVERIFY(!p);
@@ -264,8 +267,15 @@ void tst_Automation::registration() {
     QCOMPARE(value("CLSID\\" + clsid + "\\ProgID"),
              std::optional(QStringLiteral("qorRTStrDll.iOvix")));
     QVERIFY(value(QStringLiteral("qorRTStrDll.cData\\CLSID")).has_value());
-    QCOMPARE(value("TypeLib\\" + kLibId + "\\43.2"), std::optional(QStringLiteral("qorRTStrDll")));
-    QCOMPARE(value("TypeLib\\" + kLibId + "\\43.2\\409\\linux64"), std::optional(m_library));
+    // Type library versions in hexadecimal, as Windows keys them.
+    QCOMPARE(value("TypeLib\\" + kLibId + "\\2b.2"), std::optional(QStringLiteral("qorRTStrDll")));
+    QCOMPARE(value("TypeLib\\" + kLibId + "\\2b.2\\409\\linux64"), std::optional(m_library));
+    QVERIFY(!value("TypeLib\\" + kLibId + "\\43.2").has_value());
+    QVERIFY(!value("TypeLib\\" + kLibId + "\\43.2\\409\\linux64").has_value());
+    const QString iid = automation::guidToString(kIID_iOvix);
+    QCOMPARE(value("Interface\\" + iid + "\\TypeLib", QStringLiteral("Version")),
+             std::optional(QStringLiteral("2b.2")));
+    QCOMPARE(value("CLSID\\" + clsid + "\\VERSION"), std::optional(QStringLiteral("43.2")));
     // Look-ups ignore letter case, as the registry does.
     QVERIFY(value(QStringLiteral("QORRTSTRDLL.IOVIX\\clsid")).has_value());
     QCOMPARE(m_canUnload(), S_FALSE);
@@ -641,7 +651,7 @@ void tst_Automation::connectionFailureReachesHost() {
     // cannot load: the connection calls fail with a description through both
     // bindings, without any box, and the mode is not stored.
     ScriptedResponder noBoxes;
-    int32_t nonDisplay = 1;
+    DisplayType nonDisplay = NonDisplay;
     const HRESULT hr = m_ovix->MakeConnection(&nonDisplay);
     QVERIFY(FAILED(hr));
     void *p = nullptr;
@@ -682,7 +692,7 @@ void tst_Automation::unregisterAndUnload() {
 
     QCOMPARE(m_unregister(), S_OK);
     QCOMPARE(CreateObjectByProgID(u"qorRTStrDll.iOvix", IID_IDispatch, &p), CO_E_CLASSSTRING);
-    QVERIFY(!automation::registry::value("TypeLib\\" + kLibId + "\\43.2").has_value());
+    QVERIFY(!automation::registry::value("TypeLib\\" + kLibId + "\\2b.2").has_value());
     // Exactly our entries went: the other one stays, alone.
     QFile file(automation::registry::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -18,6 +18,10 @@ private slots:
     void registerConnectDisconnectUnregister();
     void badOptionsRefusedWithoutDisplay_data();
     void badOptionsRefusedWithoutDisplay();
+    void missingDatabaseNamedPlainly_data();
+    void missingDatabaseNamedPlainly();
+    void toolsTellTheirVersion_data();
+    void toolsTellTheirVersion();
     void toolsExplainThemselves_data();
     void toolsExplainThemselves();
     void listPrintsTheTypeLibrary();
@@ -60,7 +64,8 @@ void tst_Host::registerConnectDisconnectUnregister() {
 
     Run r = run(QStringLiteral("ovix-host"), {QStringLiteral("--for"), QStringLiteral("0")});
     QVERIFY(r.exitCode > 0); // nothing registered yet
-    QVERIFY(r.err.contains(QStringLiteral("qorRTStrDll.iOvix")));
+    QVERIFY(r.err.contains(QStringLiteral("qorRTStrDll.iOvix is not registered in ") + registry +
+                           QStringLiteral("; ovix-regsvr LIBRARY registers")));
 
     r = run(QStringLiteral("ovix-regsvr"), {QStringLiteral(OVIX_COMPONENT)});
     QCOMPARE(r.exitCode, 0);
@@ -110,35 +115,140 @@ void tst_Host::registerConnectDisconnectUnregister() {
 }
 
 void tst_Host::badOptionsRefusedWithoutDisplay_data() {
+    QTest::addColumn<QString>("tool");
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
+    const QString host = QStringLiteral("ovix-host");
     const QString lang = QStringLiteral(
         "--lang takes 0 (English), 1 (Chinese), 2 (Russian) or 3 (Spanish), not \"%1\"");
     const QString interval =
         QStringLiteral("--interval takes whole seconds from 1 to 65, not \"%1\"");
-    QTest::newRow("lang 9") << QStringList{"--lang", "9"} << lang.arg("9");
-    QTest::newRow("lang x") << QStringList{"--lang", "x"} << lang.arg("x");
-    QTest::newRow("interval 0.5") << QStringList{"--interval", "0.5"} << interval.arg("0.5");
-    QTest::newRow("interval -1") << QStringList{"--interval", "-1"} << interval.arg("-1");
-    QTest::newRow("interval 40000") << QStringList{"--interval", "40000"} << interval.arg("40000");
-    QTest::newRow("for -1") << QStringList{"--for", "-1"}
-                            << QStringLiteral("--for takes seconds from 0 to 2000000, not \"-1\"");
-    QTest::newRow("mode") << QStringList{"--mode", "show"}
-                          << QStringLiteral(
-                                 "--mode takes display, nondisplay or open, not \"show\"");
-    QTest::newRow("unknown") << QStringList{"--colour"} << QStringLiteral("colour");
+    QTest::newRow("host lang 9") << host << QStringList{"--lang", "9"} << 2 << lang.arg("9");
+    QTest::newRow("host lang x") << host << QStringList{"--lang", "x"} << 2 << lang.arg("x");
+    QTest::newRow("host interval 0.5")
+        << host << QStringList{"--interval", "0.5"} << 2 << interval.arg("0.5");
+    QTest::newRow("host interval -1")
+        << host << QStringList{"--interval", "-1"} << 2 << interval.arg("-1");
+    QTest::newRow("host interval 40000")
+        << host << QStringList{"--interval", "40000"} << 2 << interval.arg("40000");
+    QTest::newRow("host for -1") << host << QStringList{"--for", "-1"} << 2
+                                 << QStringLiteral(
+                                        "--for takes seconds from 0 to 2000000, not \"-1\"");
+    QTest::newRow("host mode") << host << QStringList{"--mode", "show"} << 2
+                               << QStringLiteral(
+                                      "--mode takes display, nondisplay or open, not \"show\"");
+    QTest::newRow("host unknown") << host << QStringList{"--colour"} << 2
+                                  << QStringLiteral("colour");
+    QTest::newRow("host extra") << host << QStringList{"extra"} << 2
+                                << QStringLiteral("unexpected argument \"extra\"");
+
+    const QString db = QStringLiteral("ovix-db");
+    const QString folder = m_env.path(QStringLiteral("db"));
+    QTest::newRow("db unknown option") << db << QStringList{"init", folder, "--demx"} << 2
+                                       << QStringLiteral("unknown option \"--demx\"");
+    QTest::newRow("db unknown command")
+        << db << QStringList{"make", folder} << 2 << QStringLiteral("unknown command \"make\"");
+    QTest::newRow("db no folder") << db << QStringList{"init", "--demo"} << 2
+                                  << QStringLiteral("init needs a FOLDER");
+    QTest::newRow("db extra") << db << QStringList{"init", folder, "more"} << 2
+                              << QStringLiteral("unexpected argument \"more\"");
+    QTest::newRow("db nothing") << db << QStringList{} << 2
+                                << QStringLiteral("no command given; the command is init");
+
+    const QString regsvr = QStringLiteral("ovix-regsvr");
+    const QString lib = QStringLiteral(OVIX_COMPONENT);
+    QTest::newRow("regsvr unknown option")
+        << regsvr << QStringList{"-x", lib} << 2 << QStringLiteral("unknown option \"-x\"");
+    QTest::newRow("regsvr two libraries") << regsvr << QStringList{lib, "other.so"} << 2
+                                          << QStringLiteral("unexpected argument \"other.so\"");
+    QTest::newRow("regsvr no library")
+        << regsvr << QStringList{"-u"} << 2 << QStringLiteral("LIBRARY missing");
+    QTest::newRow("regsvr -u --list") << regsvr << QStringList{"-u", "--list", lib} << 2
+                                      << QStringLiteral("-u and --list cannot be combined");
+    QTest::newRow("regsvr no such file")
+        << regsvr << QStringList{m_env.path(QStringLiteral("none.so"))} << 1
+        << m_env.path(QStringLiteral("none.so"));
+
+    const QString sim = QStringLiteral("ovix-sim");
+    const QString link = m_env.path(QStringLiteral("tty"));
+    QTest::newRow("sim unknown option") << sim << QStringList{"--link", link, "--bogus"} << 2
+                                        << QStringLiteral("Unknown option 'bogus'");
+    QTest::newRow("sim extra") << sim << QStringList{"--link", link, "extra"} << 2
+                               << QStringLiteral("unexpected argument \"extra\"");
+    QTest::newRow("sim no link") << sim << QStringList{} << 2
+                                 << QStringLiteral("--link PATH is required");
+    QTest::newRow("sim interval") << sim << QStringList{"--link", link, "--interval", "0"} << 2
+                                  << QStringLiteral("--interval must be");
+    QTest::newRow("sim separator") << sim << QStringList{"--link", link, "--separator", "semi"} << 2
+                                   << QStringLiteral("--separator must be");
+    QTest::newRow("sim value missing")
+        << sim << QStringList{"--link"} << 2 << QStringLiteral("Missing value after '--link'");
+
+    const QString captions = QStringLiteral("ovix-captiondb");
+    QTest::newRow("captiondb unknown option") << captions << QStringList{"--bogus", "a", "b"} << 2
+                                              << QStringLiteral("unknown option \"--bogus\"");
+    QTest::newRow("captiondb one argument")
+        << captions << QStringList{"a.tsv"} << 2 << QStringLiteral("CAPTIONS.TSV and OUTPUT.MDB");
+    QTest::newRow("captiondb extra") << captions << QStringList{"a", "b", "c"} << 2
+                                     << QStringLiteral("unexpected argument \"c\"");
 }
 
-// Refused before the application exists: with no display server, creating
-// it would abort instead of answering.
+// Refused before anything starts, with no display server: the tool's name,
+// what was wrong with the command line, and for usage errors exit code 2.
 void tst_Host::badOptionsRefusedWithoutDisplay() {
+    QFETCH(QString, tool);
     QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
     QFETCH(QString, says);
-    const Run r = run(QStringLiteral("ovix-host"), args, true);
-    QCOMPARE(r.exitCode, 2);
-    QVERIFY2(r.err.startsWith(QStringLiteral("ovix-host: ")) && r.err.contains(says),
+    const Run r = run(tool, args, true);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.startsWith(tool + QStringLiteral(": ")) && r.err.contains(says),
              qPrintable(r.err));
-    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+    QVERIFY(!QFile::exists(m_env.path(QStringLiteral("tty"))));
+    QVERIFY(!QFile::exists(m_env.path(QStringLiteral("db"))));
+}
+
+void tst_Host::missingDatabaseNamedPlainly_data() {
+    QTest::addColumn<QString>("vrnPath"); // "$I" stands for the install folder
+    QTest::newRow("native, ending in slash") << "$I/";
+    QTest::newRow("native, no slash") << "$I";
+    QTest::newRow("native, doubled slash") << "$I//";
+    QTest::newRow("native, backslash") << "$I\\";
+}
+
+// The install folder in VRNQOR.INI as a native path: the missing database is
+// named by its plain path, with no stray separators.
+void tst_Host::missingDatabaseNamedPlainly() {
+    QFETCH(QString, vrnPath);
+    const QString install = m_env.path(QStringLiteral("plain"));
+    m_env.writeProfile(vrnPath.replace(QStringLiteral("$I"), install));
+    Run r = run(QStringLiteral("ovix-regsvr"), {QStringLiteral(OVIX_COMPONENT)});
+    QCOMPARE(r.exitCode, 0);
+    r = run(QStringLiteral("ovix-host"), {QStringLiteral("--for"), QStringLiteral("0")});
+    run(QStringLiteral("ovix-regsvr"), {QStringLiteral("-u"), QStringLiteral(OVIX_COMPONENT)});
+    QVERIFY2(r.exitCode > 0, qPrintable(r.err));
+    const QString notice = QStringLiteral("qorRTStrDll: Monitor.mdb not found at %1/Monitor.mdb; "
+                                          "ovix-db init %1 makes one\n")
+                               .arg(install);
+    QVERIFY2(r.err.contains(notice), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("//")) && !r.err.contains(QLatin1Char('\\')),
+             qPrintable(r.err));
+}
+
+void tst_Host::toolsTellTheirVersion_data() {
+    QTest::addColumn<QString>("tool");
+    for (const char *tool : {"ovix-host", "ovix-db", "ovix-regsvr", "ovix-sim", "ovix-captiondb"})
+        QTest::newRow(tool) << QString::fromLatin1(tool);
+}
+
+void tst_Host::toolsTellTheirVersion() {
+    QFETCH(QString, tool);
+    const Run r = run(tool, {QStringLiteral("--version")}, true);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, tool + QStringLiteral(" 43.2\n"));
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 }
 
 void tst_Host::toolsExplainThemselves_data() {
@@ -156,6 +266,10 @@ void tst_Host::toolsExplainThemselves_data() {
     QTest::newRow("ovix-db") << QStringLiteral("ovix-db")
                              << QStringList{"FOLDER/Monitor.mdb", "FOLDER/qorDllStr.mdb", "--demo",
                                             "never overwritten", "VRNQOR.INI"};
+    QTest::newRow("ovix-sim") << QStringLiteral("ovix-sim")
+                              << QStringList{"--link <PATH>", "--interval <S>", "--names <LIST>"};
+    QTest::newRow("ovix-captiondb") << QStringLiteral("ovix-captiondb")
+                                    << QStringList{"CAPTIONS.TSV OUTPUT.MDB", "qorDllStr.mdb"};
     QTest::newRow("ovix-regsvr") << QStringLiteral("ovix-regsvr")
                                  << QStringList{"qorRTStrDll.iOvix",
                                                 m_env.configHome() + "/ovix/registry.ini", "-u",

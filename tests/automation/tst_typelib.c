@@ -370,6 +370,7 @@ static void checkInterface(ITypeInfo *t, const char *name, const struct Row *row
     if (!a) return;
     CHECK(!strcmp(typeName(t), name), "%s named %s", name, typeName(t));
     CHECK(a->typekind == TKIND_DISPATCH, "%s: kind %d", name, a->typekind);
+    CHECK(a->lcid == 0x409, "%s: locale 0x%x", name, a->lcid);
     const WORD flags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE;
     CHECK((a->wTypeFlags & flags) == flags && !(a->wTypeFlags & TYPEFLAG_FCANCREATE),
           "%s: flags 0x%x", name, a->wTypeFlags);
@@ -429,6 +430,7 @@ static void checkVtableSide(ITypeInfo *dispatchView, const struct Row *getter) {
     TYPEATTR *a = NULL;
     t->v->GetTypeAttr(t, &a);
     CHECK(a->typekind == TKIND_INTERFACE, "vtable side of kind %d", a->typekind);
+    CHECK(a->lcid == 0x409, "vtable side: locale 0x%x", a->lcid);
     CHECK(a->cbSizeVft == (7 + 15) * sizeof(void *), "vtable of %u bytes", a->cbSizeVft);
     int found = 0;
     for (unsigned i = 0; i < a->cFuncs; ++i) {
@@ -459,6 +461,7 @@ static ITypeInfo *checkClass(ITypeLib *lib, unsigned index, const char *iface) {
     TYPEATTR *a = NULL;
     c->v->GetTypeAttr(c, &a);
     CHECK(a->wTypeFlags & TYPEFLAG_FCANCREATE, "%s not creatable", typeName(c));
+    CHECK(a->lcid == 0x409, "%s: locale 0x%x", typeName(c), a->lcid);
     CHECK(a->cImplTypes == 1, "%u interfaces", a->cImplTypes);
     HREFTYPE href = 0;
     int flags = 0;

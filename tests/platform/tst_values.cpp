@@ -212,6 +212,12 @@ void tst_values::nativePath_data() {
     QTest::newRow("native absolute path") << "/srv/rig"
                                           << "/opt/ovix/Monitor.mdb"
                                           << "/opt/ovix/Monitor.mdb";
+    QTest::newRow("native folder ending in slash, backslash appended") << ""
+                                                                       << "/opt/ovix/\\Monitor.mdb"
+                                                                       << "/opt/ovix/Monitor.mdb";
+    QTest::newRow("drive variable ending in slash, doubled separators") << "/srv/rig/"
+                                                                        << "c:\\\\Vrnqor\\\\"
+                                                                        << "/srv/rig/Vrnqor/";
     QTest::newRow("relative with backslashes") << ""
                                                << "sub\\file.txt"
                                                << "sub/file.txt";

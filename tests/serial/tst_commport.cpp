@@ -7,7 +7,10 @@
 #include "tempenv.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 using serial::CommPort;
 
@@ -21,6 +24,21 @@ template <class F> vb::Error errorOf(F &&f) {
         return e;
     }
     return vb::Error(0, QString());
+}
+
+// What f writes on standard error.
+template <class F> QString stderrOf(F &&f) {
+    QTemporaryFile capture;
+    if (!capture.open()) return QStringLiteral("<no capture>");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return QString::fromLocal8Bit(capture.readAll());
 }
 
 } // namespace
@@ -111,6 +129,47 @@ private slots:
         QCOMPARE(serial::DevicePath(1), QStringLiteral("/dev/ttyS0"));
         QCOMPARE(serial::DevicePath(4), QStringLiteral("/dev/ttyS3"));
         QCOMPARE(serial::DevicePath(3), pty->devicePath());
+    }
+
+    // The port map as a user writes it by hand: only [Ports] ComN= counts, and
+    // any other spelling of it is named on standard error.
+    void devicePathKeyCase_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("says");
+        const QString device = QStringLiteral("/dev/ttyUSB0");
+        QTest::newRow("as asked") << "[Ports]\nCom1=/dev/ttyUSB0\n" << device << QString();
+        QTest::newRow("both lower") << "[ports]\ncom1=/dev/ttyUSB0\n"
+                                    << "/dev/ttyS0"
+                                    << "has [ports] com1= but no [Ports] Com1=";
+        QTest::newRow("key lower") << "[Ports]\ncom1=/dev/ttyUSB0\n"
+                                   << "/dev/ttyS0"
+                                   << "has [Ports] com1= but no [Ports] Com1=";
+        QTest::newRow("section upper") << "[PORTS]\nCom1=/dev/ttyUSB0\n"
+                                       << "/dev/ttyS0"
+                                       << "has [PORTS] Com1= but no [Ports] Com1=";
+        QTest::newRow("other port") << "[ports]\ncom2=/dev/ttyUSB0\n"
+                                    << "/dev/ttyS0" << QString();
+    }
+    void devicePathKeyCase() {
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QFETCH(QString, says);
+        QFile file(settings::settingsFile(QStringLiteral("qorRtWits")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        QString result;
+        const QString err = stderrOf([&] { result = serial::DevicePath(1); });
+        QCOMPARE(result, path);
+        if (says.isEmpty()) {
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        } else {
+            QVERIFY2(err.contains(says), qPrintable(err));
+            QVERIFY2(err.contains(file.fileName()), qPrintable(err));
+            QVERIFY2(err.contains("case-sensitive") && err.contains("using /dev/ttyS0"),
+                     qPrintable(err));
+        }
     }
 
     void openReadAndEmpty() {

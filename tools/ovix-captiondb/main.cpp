@@ -137,16 +137,42 @@ void writeDatabase(const QString &path, const QList<QStringList> &rows) {
 
 } // namespace
 
+// Names what was wrong, then how the command goes.
+int usage(const QString &why) {
+    std::fprintf(stderr,
+                 "ovix-captiondb: %s\n"
+                 "usage: ovix-captiondb CAPTIONS.TSV OUTPUT.MDB   (ovix-captiondb --help tells "
+                 "more)\n",
+                 qPrintable(why));
+    return 2;
+}
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: ovix-captiondb CAPTIONS.TSV OUTPUT.MDB\n");
-        return 2;
+    QStringList args;
+    for (const QString &a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::printf("usage: ovix-captiondb CAPTIONS.TSV OUTPUT.MDB\n\n"
+                        "Builds the caption database qorDllStr.mdb (table qorOvix: English,\n"
+                        "Chinese, Russian, Spanish) from the tab-separated caption texts; the\n"
+                        "build runs it on data/captions.tsv. OUTPUT.MDB is replaced once the\n"
+                        "new file is complete.\n\n"
+                        "ovix-captiondb --version prints the version.\n");
+            return 0;
+        }
+        if (a == QLatin1String("--version")) {
+            std::printf("ovix-captiondb %s\n", OVIX_VERSION);
+            return 0;
+        }
+        if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+            return usage(QStringLiteral("unknown option \"%1\"").arg(a));
+        args << a;
     }
-    const QList<QStringList> rows = readCaptions(args.at(1));
-    writeDatabase(args.at(2), rows);
+    if (args.size() < 2) return usage(QStringLiteral("CAPTIONS.TSV and OUTPUT.MDB expected"));
+    if (args.size() > 2) return usage(QStringLiteral("unexpected argument \"%1\"").arg(args.at(2)));
+    const QList<QStringList> rows = readCaptions(args.at(0));
+    writeDatabase(args.at(1), rows);
     std::printf("ovix-captiondb: %lld captions written to %s\n",
-                static_cast<long long>(rows.size()), qPrintable(QFileInfo(args.at(2)).fileName()));
+                static_cast<long long>(rows.size()), qPrintable(QFileInfo(args.at(1)).fileName()));
     return 0;
 }

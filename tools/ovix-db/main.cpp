@@ -1,4 +1,4 @@
-// ovix-db init FOLDER [--demo]
+// ovix-db init FOLDER [--demo]; ovix-db --help; ovix-db --version
 // Creates Monitor.mdb (tables and the data-item catalogue, with --demo one
 // instrument) and puts the caption database qorDllStr.mdb beside it. An
 // existing file is never overwritten.
@@ -78,9 +78,21 @@ bool copyCaptions(const QDir &folder) {
         out() << target << " already exists; left as it is.\n";
         return true;
     }
-    const QString source = QDir(QCoreApplication::applicationDirPath()).filePath(CaptionFile);
-    if (!QFileInfo::exists(source)) {
-        err() << "ovix-db: " << source << " not found; " << CaptionFile << " not created.\n";
+    // Beside the program in the build folder, in the data folder once installed.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QStringList candidates = {
+        bin.filePath(CaptionFile),
+        QDir::cleanPath(bin.filePath(QStringLiteral(OVIX_BIN_TO_DATA "/") + CaptionFile))};
+    QString source;
+    for (const QString &c : candidates) {
+        if (QFileInfo::exists(c)) {
+            source = c;
+            break;
+        }
+    }
+    if (source.isEmpty()) {
+        err() << "ovix-db: " << candidates.join(QStringLiteral(" or ")) << " not found; "
+              << CaptionFile << " not created.\n";
         return false;
     }
     if (!QFile::copy(source, target)) {
@@ -93,8 +105,10 @@ bool copyCaptions(const QDir &folder) {
     return true;
 }
 
-int usage() {
-    err() << "usage: ovix-db init FOLDER [--demo]   (ovix-db --help tells more)\n";
+// Names what was wrong, then how the command goes.
+int usage(const QString &why) {
+    err() << "ovix-db: " << why << "\n"
+          << "usage: ovix-db init FOLDER [--demo]   (ovix-db --help tells more)\n";
     return 2;
 }
 
@@ -110,7 +124,8 @@ int help() {
              "An existing file is never overwritten. The component finds the folder through\n"
              "the profile file VRNQOR.INI in $WINDIR (else /etc): [VRNQOR] VRNPath=FOLDER/\n"
              "(a native path, or a Windows-form one such as C:\\Vrnqor\\ with drive C at\n"
-             "$OVIX_DRIVE_C, else $XDG_DATA_HOME/ovix/drive_c).\n";
+             "$OVIX_DRIVE_C, else $XDG_DATA_HOME/ovix/drive_c).\n\n"
+             "ovix-db --version prints the version.\n";
     out().flush();
     return 0;
 }
@@ -119,15 +134,34 @@ int help() {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h")))
         return help();
-    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
-    if (args.size() != 2 || args.at(0) != QLatin1String("init")) return usage();
+    if (args.contains(QStringLiteral("--version"))) {
+        out() << "ovix-db " << OVIX_VERSION << "\n";
+        return 0;
+    }
+    bool demo = false;
+    QStringList words;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--demo"))
+            demo = true;
+        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+            return usage(QStringLiteral("unknown option \"%1\"").arg(a));
+        else
+            words << a;
+    }
+    if (words.isEmpty()) return usage(QStringLiteral("no command given; the command is init"));
+    if (words.at(0) != QLatin1String("init"))
+        return usage(
+            QStringLiteral("unknown command \"%1\"; the command is init").arg(words.at(0)));
+    if (words.size() < 2) return usage(QStringLiteral("init needs a FOLDER"));
+    if (words.size() > 2)
+        return usage(QStringLiteral("unexpected argument \"%1\"").arg(words.at(2)));
 
-    QDir folder(args.at(1));
+    QDir folder(words.at(1));
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) {
-        err() << "ovix-db: cannot create folder " << args.at(1) << ".\n";
+        err() << "ovix-db: cannot create folder " << words.at(1) << ".\n";
         return 1;
     }
     const bool monitorOk = createMonitor(folder, demo);

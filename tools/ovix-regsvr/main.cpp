@@ -16,10 +16,14 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: ovix-regsvr [-u] LIBRARY\n"
-                         "       ovix-regsvr --list LIBRARY\n"
-                         "       ovix-regsvr --help\n");
+// Names what was wrong, then how the command goes.
+int usage(const QString &why) {
+    std::fprintf(stderr,
+                 "ovix-regsvr: %s\n"
+                 "usage: ovix-regsvr [-u] LIBRARY\n"
+                 "       ovix-regsvr --list LIBRARY\n"
+                 "       ovix-regsvr --help | --version\n",
+                 qPrintable(why));
     return 2;
 }
 
@@ -37,7 +41,8 @@ int help() {
                 "  --list    print the type library's classes, interfaces and enumerations with\n"
                 "            every member's DISPID, kind and types, read through the library's\n"
                 "            LoadTypeLib entry point; registers nothing\n"
-                "  --help    this text\n",
+                "  --help    this text\n"
+                "  --version print the version\n",
                 qPrintable(automation::registry::filePath()));
     return 0;
 }
@@ -191,16 +196,22 @@ int main(int argc, char **argv) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             return help();
-        else if (a == QLatin1String("-u"))
+        else if (a == QLatin1String("--version")) {
+            std::printf("ovix-regsvr %s\n", OVIX_VERSION);
+            return 0;
+        } else if (a == QLatin1String("-u"))
             unregister = true;
         else if (a == QLatin1String("--list"))
             listing = true;
-        else if (a.startsWith(QLatin1Char('-')) || !library.isEmpty())
-            return usage();
+        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+            return usage(QStringLiteral("unknown option \"%1\"").arg(a));
+        else if (!library.isEmpty())
+            return usage(QStringLiteral("unexpected argument \"%1\" (one LIBRARY only)").arg(a));
         else
             library = a;
     }
-    if (library.isEmpty() || (listing && unregister)) return usage();
+    if (library.isEmpty()) return usage(QStringLiteral("LIBRARY missing"));
+    if (listing && unregister) return usage(QStringLiteral("-u and --list cannot be combined"));
     // A file name given relative to here is loaded from here, not searched for.
     if (QFileInfo(library).exists()) library = QFileInfo(library).absoluteFilePath();
 

@@ -156,10 +156,12 @@ void pause(double seconds) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovix-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OVIX_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes instrument data lines to a pseudo-terminal."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption linkOpt(QStringLiteral("link"),
                                      QStringLiteral("Symbolic link to create to the device."),
                                      QStringLiteral("PATH"));
@@ -182,7 +184,15 @@ int main(int argc, char *argv[]) {
             .arg(kDefaultNames.join(QLatin1Char(','))),
         QStringLiteral("LIST"));
     parser.addOptions({linkOpt, intervalOpt, linesOpt, channelsOpt, sepOpt, namesOpt});
-    parser.process(app);
+    // A wrong command line is a usage error (2), named; help and version end
+    // the program with 0.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + QStringLiteral(" (see ovix-sim --help)"));
+    if (parser.isSet(helpOpt)) parser.showHelp(0);
+    if (parser.isSet(versionOpt)) parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\" (see ovix-sim --help)")
+                        .arg(parser.positionalArguments().constFirst()));
 
     if (!parser.isSet(linkOpt)) return fail(QStringLiteral("--link PATH is required"));
     const QString link = parser.value(linkOpt);
