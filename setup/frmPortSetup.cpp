@@ -117,36 +117,37 @@ void frmPortSetup::cmdOk_Click() {
     trap.run([&] {
         gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator, gPort.DataSeperator);
     });
-    const QString chosen = portLists::CommSettingsText(gPort);
-    gCommSettings = chosen;
+    gCommSettings = portLists::CommSettingsText(gPort);
 
     // From here on the dialog is gone: nothing below touches its members.
     trap.run([&] { forms::Unload(*this); });
 
-    // Referring to the single-parameter window loads it hidden. Its
-    // background colour, never 0, decides: the port is reopened and the
-    // window raised.
+    // The single-parameter window's background colour, never 0, decides: the
+    // port is reopened and the window raised. A window that is not loaded is
+    // left so: its load would stop the host's started flag and put the default
+    // line back.
     QPointer<frmDisplay> display;
     int32_t decider = 1;
     trap.run([&] {
+        if (!frmDisplay::isLoaded()) return;
         display = &frmDisplay::get();
         decider = static_cast<int32_t>(display->palette().color(QPalette::Window).rgba());
     });
-    // That load puts the default text back; the port opens with what the
-    // dialog showed.
-    gCommSettings = chosen;
     if (decider == 0) {
         trap.run([&] {
             if (display) display->Show(forms::vbModeless);
         });
         return;
     }
-    // Loads the acquisition window when it is not loaded; its load opens the
-    // port, so this call then meets an open port and re-applies the settings.
-    // The host may disconnect during that load: then there is no port to use.
+    // A running acquisition moves to the chosen port with the shown settings;
+    // one that is not loaded yet opens it by loading. Either way a port that
+    // does not open is reported as at the first open. The host may
+    // disconnect meanwhile: then there is no port to use.
     trap.run([] {
+        const bool running = frmComm::isLoaded();
         frmComm &comm = frmComm::get();
-        if (frmComm::isLoaded()) comm.OpenSerialPort();
+        if (running && frmComm::isLoaded() && !comm.SwitchSerialPort() && frmComm::isLoaded())
+            comm.ReportPortFailure();
     });
     trap.run([&] {
         if (display && !display->isUnloaded()) display->ZOrder();
