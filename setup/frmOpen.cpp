@@ -667,8 +667,9 @@ void frmOpen::cmdOk_Click() {
         mChannelsSaved = true;
     }
     // The line of the instrument picked: a display window's load since the
-    // pick put the default text in force.
-    gCommSettings = portLists::CommSettingsText(gPort);
+    // pick put the default text in force. Without a pick the text in force
+    // stays.
+    if (mSelected) gCommSettings = portLists::CommSettingsText(gPort);
     // The first load opens the port and starts polling; a later OK starts the
     // picked instrument on the running acquisition the same way. The host may
     // disconnect while the port dialog waits for the user.

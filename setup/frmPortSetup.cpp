@@ -117,22 +117,27 @@ void frmPortSetup::cmdOk_Click() {
     trap.run([&] {
         gPort.DataSeperator = portLists::ReadDataSeperator(*cmbDataSeperator, gPort.DataSeperator);
     });
-    gCommSettings = portLists::CommSettingsText(gPort);
+    const QString chosen = portLists::CommSettingsText(gPort);
+    gCommSettings = chosen;
 
     // From here on the dialog is gone: nothing below touches its members.
     trap.run([&] { forms::Unload(*this); });
 
-    // The single-parameter window's background colour, never 0, decides: the
-    // port is reopened and the window raised. A window that is not loaded is
-    // left so: its load would stop the host's started flag and put the default
-    // line back.
+    // Referring to the single-parameter window loads it hidden. Its
+    // background colour, never 0, decides: the port is reopened and the
+    // window raised. Such a load starts no display, so it leaves the host's
+    // started flag as it was.
     QPointer<frmDisplay> display;
     int32_t decider = 1;
     trap.run([&] {
-        if (!frmDisplay::isLoaded()) return;
+        const bool started = gStarted;
         display = &frmDisplay::get();
+        gStarted = started;
         decider = static_cast<int32_t>(display->palette().color(QPalette::Window).rgba());
     });
+    // That load puts the default text back; the port opens with what the
+    // dialog showed.
+    gCommSettings = chosen;
     if (decider == 0) {
         trap.run([&] {
             if (display) display->Show(forms::vbModeless);
