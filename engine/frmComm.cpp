@@ -64,6 +64,11 @@ frmComm::frmComm() {
 frmComm::~frmComm() = default;
 
 void frmComm::Form_Load() {
+    StartInstrument();
+}
+
+void frmComm::StartInstrument() {
+    // Polling stays off while the line changes.
     DataComingTimer.setEnabled(false);
     const int32_t interval = gCurInstrument ? gCurInstrument->Interval() : 0;
     int32_t period = interval * 1000;
@@ -72,19 +77,23 @@ void frmComm::Form_Load() {
     DataComingTimer.setInterval(period);
 
     // Half the period at most, so that the host and the displays still get
-    // their turn; a longer line is finished by the next tick.
-    m_pace.boundMs = period / 2;
+    // their turn; a longer line is finished by the next tick. The length of a
+    // line is learnt afresh: another instrument sends other lines.
+    m_pace = LinePace{period / 2};
 
     gPort.SerialPort = settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                                             QStringLiteral("SerialPort"));
-    if (!OpenSerialPort()) {
-        dialogs::MsgBox(mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")),
-                        dialogs::vbOKOnly, QStringLiteral("qorRTStrDll"));
-        if (!isUnloaded()) ShowPortSetupModal();
-    }
+    if (!SwitchSerialPort()) ReportPortFailure();
     // The port dialog may have unloaded us (Disconnect from the host meanwhile).
     if (isUnloaded()) return;
     DataComingTimer.setEnabled(true);
+}
+
+void frmComm::ReportPortFailure() {
+    const QPointer<frmComm> self(this);
+    dialogs::MsgBox(mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")),
+                    dialogs::vbOKOnly, QStringLiteral("qorRTStrDll"));
+    if (self && !isUnloaded()) ShowPortSetupModal();
 }
 
 void frmComm::Form_Unload() {
@@ -120,6 +129,26 @@ bool frmComm::OpenSerialPort() {
         if (!Comm1.PortOpen()) Comm1.setPortOpen(true);
     });
     return !m_openError.failed();
+}
+
+bool frmComm::SwitchSerialPort() {
+    if (Comm1.PortOpen()) {
+        int16_t chosen = 0;
+        try {
+            chosen = PortNumber(gPort.SerialPort);
+        } catch (const vb::Error &) {
+            // No port chosen: the open port stays, and OpenSerialPort says why.
+        }
+        if (chosen >= 1 && (chosen != Comm1.CommPortNumber() ||
+                            serial::DevicePath(chosen) != Comm1.devicePath())) {
+            try {
+                Comm1.close();
+            } catch (const vb::Error &e) {
+                qWarning("ovix: serial port: %s", qPrintable(e.description()));
+            }
+        }
+    }
+    return OpenSerialPort();
 }
 
 // The device went away: the port closed itself. Said once; the values keep

@@ -21,6 +21,17 @@ public:
     // Applies gPort.SerialPort and gCommSettings to the port and opens it.
     // Every step is tried; true only when none failed.
     bool OpenSerialPort();
+    // OpenSerialPort that may move the line: an open port whose number (or
+    // the device that number names) differs from gPort.SerialPort is closed
+    // first, so the chosen port opens instead of the step being refused.
+    bool SwitchSerialPort();
+    // Starts the current instrument on this acquisition, as its load does:
+    // the instrument's poll period, the per-user port digit and the settings
+    // text in force, then polling. A port that does not open is reported.
+    void StartInstrument();
+    // What the user hears when the port did not open: the message, then the
+    // serial-port dialog, modally.
+    void ReportPortFailure();
 
     // The last line from the port, filtered (empty when none).
     QString ReadPortLine();

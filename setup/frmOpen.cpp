@@ -408,8 +408,10 @@ void frmOpen::Form_Activate() {
     // The re-selection reloads the instrument and lets go of its buffers and
     // host items. Not while OK builds them (its port dialog closing over the
     // window), nor while a display window shows them: the user coming back
-    // here beside a running display must not stop it.
-    if (!mInOk && !windowDoors::DisplayShown()) {
+    // here beside a running display must not stop it. A window loaded beside
+    // a display left open by an earlier connection has let go of them already
+    // and has nothing to start from until it selects.
+    if (!mInOk && !(mSelected && windowDoors::DisplayShown())) {
         const QString name = gCurInstrument->InstrumentName();
         for (int i = 0; i < cboInstrument->listCount(); ++i) {
             if (cboInstrument->list(i) == name) {
@@ -427,6 +429,7 @@ void frmOpen::Form_Activate() {
 void frmOpen::cboInstrument_Click() {
     vb::ErrorTrap trap; // every failing step is skipped, nothing is reported
     ResetInstrument();
+    mSelected = true;
     const QString s = cboInstrument->text();
     if (!s.isEmpty()) {
         std::unique_ptr<dao::Recordset> rs;
@@ -668,10 +671,20 @@ void frmOpen::cmdOk_Click() {
                           QStringLiteral("Name"), gCurInstrument->InstrumentName());
     // Ranges that could not be stored stay to be saved by the next OK.
     if (!mChannelsSaved) mChannelsSaved = SaveInstrumentConfig();
-    // The first load opens the port and starts polling; later OKs keep both.
-    // The host may disconnect while its port dialog waits for the user.
-    frmComm::get();
+    // The line of the instrument picked: a display window's load since the
+    // pick put the default text in force. Without a pick the text in force
+    // stays.
+    if (mSelected) gCommSettings = portLists::CommSettingsText(gPort);
+    // The first load opens the port and starts polling; a later OK starts the
+    // picked instrument on the running acquisition the same way. The host may
+    // disconnect while the port dialog waits for the user.
+    const bool acquiring = frmComm::isLoaded();
+    frmComm &comm = frmComm::get();
     if (isUnloaded()) return;
+    if (acquiring) {
+        comm.StartInstrument();
+        if (isUnloaded()) return;
+    }
     if (gDisplayMode == DisplayMonitor) windowDoors::ShowDisplay();
     if (isUnloaded()) return;
     Hide();

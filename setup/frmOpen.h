@@ -130,4 +130,6 @@ private:
 
     bool mChannelsSaved = true;
     bool mInOk = false;
+    // An instrument was selected since the window loaded.
+    bool mSelected = false;
 };

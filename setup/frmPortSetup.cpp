@@ -125,11 +125,14 @@ void frmPortSetup::cmdOk_Click() {
 
     // Referring to the single-parameter window loads it hidden. Its
     // background colour, never 0, decides: the port is reopened and the
-    // window raised.
+    // window raised. Such a load starts no display, so it leaves the host's
+    // started flag as it was.
     QPointer<frmDisplay> display;
     int32_t decider = 1;
     trap.run([&] {
+        const bool started = gStarted;
         display = &frmDisplay::get();
+        gStarted = started;
         decider = static_cast<int32_t>(display->palette().color(QPalette::Window).rgba());
     });
     // That load puts the default text back; the port opens with what the
@@ -141,12 +144,15 @@ void frmPortSetup::cmdOk_Click() {
         });
         return;
     }
-    // Loads the acquisition window when it is not loaded; its load opens the
-    // port, so this call then meets an open port and re-applies the settings.
-    // The host may disconnect during that load: then there is no port to use.
+    // A running acquisition moves to the chosen port with the shown settings;
+    // one that is not loaded yet opens it by loading. Either way a port that
+    // does not open is reported as at the first open. The host may
+    // disconnect meanwhile: then there is no port to use.
     trap.run([] {
+        const bool running = frmComm::isLoaded();
         frmComm &comm = frmComm::get();
-        if (frmComm::isLoaded()) comm.OpenSerialPort();
+        if (running && frmComm::isLoaded() && !comm.SwitchSerialPort() && frmComm::isLoaded())
+            comm.ReportPortFailure();
     });
     trap.run([&] {
         if (display && !display->isUnloaded()) display->ZOrder();

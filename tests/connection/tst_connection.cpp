@@ -22,6 +22,7 @@
 #include "strip/stripchart.h"
 #include "tempenv.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -123,13 +124,33 @@ class TstConnection : public QObject {
 private:
     std::unique_ptr<TempEnv> env;
     std::unique_ptr<PtyPair> pty;
+    // COM2: another device, sending other values.
+    std::unique_ptr<PtyPair> pty2;
     std::shared_ptr<dao::Database> db;
     ComPtr<iOvix> ovix;
     QTimer feeder;
     QByteArray line = "1850.02,35.5\r\n";
+    // The port the values are expected from.
+    int expectPort = 1;
 
-    // Alpha: Depth and WOB with Y ranges, 1 s. NoRange: RPM without a Y
-    // maximum first, so the display asks for one when it opens on it.
+    // What the device on a port sends: the lines of the instrument the user
+    // has picked, so a switch finds its device ready.
+    QByteArray lineOn(int port) const {
+        const bool beta = gCurInstrument && gCurInstrument->InstrumentName() == u"Beta";
+        if (beta) return port == 1 ? "520.5 120 3100\r\n" : "530.5 121 3101\r\n";
+        return port == 1 ? line : QByteArray("1900.5,40.1\r\n");
+    }
+    // The first value the host gets from that line.
+    double firstValueOn(int port) const {
+        return QByteArray(lineOn(port)).split(',').first().split(' ').first().toDouble();
+    }
+
+    // Alpha: Depth and WOB with Y ranges, 1 s, 9600,N,8,1. NoRange: RPM
+    // without a Y maximum first, so the display asks for one when it opens on
+    // it. Beta: three channels every 2 s at 2400,N,8,2 (a pseudo-terminal
+    // keeps eight data bits and no parity whatever it is told), separated by blanks,
+    // stored on COM3 (the port digit is the user's, not the instrument's).
+    // Gamma: a stored baud rate that is no number.
     void seed() {
         addInstrument(*db, 1, QStringLiteral("Alpha"), QStringLiteral("A-1"),
                       QStringLiteral("Maker A"), 4, 2, 1);
@@ -143,6 +164,28 @@ private:
                     {{QStringLiteral("RPM"), QStringLiteral("rpm"), QVariant(), QVariant()},
                      {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
         addPort(*db, 2);
+        addInstrument(*db, 3, QStringLiteral("Beta"), QStringLiteral("B-3"),
+                      QStringLiteral("Maker B"), 3, 3, 2);
+        addChannels(*db, 3,
+                    {{QStringLiteral("Hookload"), QStringLiteral("klb"), 500, 0},
+                     {QStringLiteral("RPM"), QStringLiteral("rpm"), 200, 0},
+                     {QStringLiteral("SPP"), QStringLiteral("psi"), 5000, 0}});
+        addPort(*db, 3, QStringLiteral("2400"), QStringLiteral("N"), QStringLiteral("8"),
+                QStringLiteral("2"), 32);
+        db->Execute(QStringLiteral("UPDATE Port SET SerialPort = '3' WHERE InstrumentKey = 3"));
+        addInstrument(*db, 4, QStringLiteral("Gamma"), QStringLiteral("G-4"), QVariant(), 2, 2, 1);
+        addChannels(*db, 4,
+                    {{QStringLiteral("Depth"), QStringLiteral("m"), 5000, 0},
+                     {QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
+        addPort(*db, 4, QStringLiteral("fast"));
+    }
+
+    // Every row of the catalogue, to show that nothing was written.
+    QStringList catalogue() {
+        QStringList rows;
+        for (const char *table : {"Instruments", "Configration", "Port"})
+            rows += storedRows(*db, QString::fromLatin1(table));
+        return rows;
     }
 
     void remember(const QString &name) {
@@ -161,7 +204,180 @@ private:
         auto m = static_cast<qorRTStrDll::DisplayType>(mode);
         QCOMPARE(ovix->MakeConnection(&m), S_OK);
         QVERIFY(frmOpen::isLoaded() && frmOpen::get().isVisible());
+        // The offscreen platform keeps a hidden window as its focus window, so
+        // showing it again activates nothing; a window manager would.
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(&frmOpen::get());
         QTRY_COMPARE(QApplication::activeWindow(), &frmOpen::get());
+    }
+
+    QWidget *shownDisplay() {
+        if (QWidget *graph = shownForm(QStringLiteral("frmTimeGraph"))) return graph;
+        return shownForm(QStringLiteral("frmDisplay"));
+    }
+
+    // The user at the main window's OK, with the boxes and dialogs it brings
+    // answered in turn.
+    void pressOk(QList<HostTimer::Step> answers = {}) {
+        frmOpen &main = frmOpen::get();
+        HostTimer user(std::move(answers));
+        QVERIFY(inHostLoop([&] { QTest::mouseClick(main.cmdOk, Qt::LeftButton); }));
+        QVERIFY2(user.done(), qPrintable(modalNow()));
+        QVERIFY2(modalNow().isEmpty(), qPrintable(modalNow()));
+    }
+
+    void pick(const QString &name) {
+        forms::ComboBox &list = *frmOpen::get().cboInstrument;
+        const int entry = list.findText(name);
+        QVERIFY(entry >= 0);
+        list.setListIndex(entry);
+        QCOMPARE(gCurInstrument->InstrumentName(), name);
+    }
+
+    // File, Open drops the instrument list down; arrow keys to the name,
+    // then Enter.
+    void pickByKeys(const QString &name) {
+        frmOpen &main = frmOpen::get();
+        const int entry = main.cboInstrument->findText(name);
+        QVERIFY(entry >= 0);
+        main.mnuOpen->trigger();
+        QAbstractItemView *view = main.cboInstrument->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int i = 0; i <= main.cboInstrument->listCount(); ++i) {
+            if (view->currentIndex().row() == entry) break;
+            QTest::keyClick(view, view->currentIndex().row() > entry ? Qt::Key_Up : Qt::Key_Down);
+        }
+        QCOMPARE(view->currentIndex().row(), entry);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(gCurInstrument->InstrumentName(), name);
+    }
+
+    // The serial-port dialog from the menu, COM<n> and a baud rate chosen,
+    // then its OK by mouse, with what the OK brings answered in turn.
+    void portDialog(int port, const QString &baud, QList<HostTimer::Step> answers = {}) {
+        frmOpen::get().mnuPortSet->trigger();
+        frmPortSetup &dialog = frmPortSetup::get();
+        QVERIFY(dialog.isVisible());
+        dialog.cmbCommPort->setCurrentIndex(port - 1);
+        dialog.cmbBaudRate->setCurrentIndex(dialog.cmbBaudRate->findText(baud));
+        HostTimer user(std::move(answers));
+        QVERIFY(inHostLoop([&] { QTest::mouseClick(dialog.cmdOk, Qt::LeftButton); }));
+        QVERIFY2(user.done(), qPrintable(modalNow()));
+        QVERIFY2(modalNow().isEmpty(), qPrintable(modalNow()));
+    }
+
+    // Values of the current instrument from the expected port reach every
+    // host item.
+    void expectValues() {
+        const int16_t items = gCurInstrument->InstrumentName() == u"Beta" ? 3 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(hostValue(1), firstValueOn(expectPort), 6000);
+        QCOMPARE(gDataArrayUpbound, items);
+        for (int k = 2; k <= items; ++k)
+            QVERIFY2(hostValue(k) > 0, qPrintable(QString::number(k)));
+    }
+
+    // One thing the user or the host does (the steps of the rows below).
+    void act(const QString &step) {
+        if (step == u"connect display") return connect(DisplayMonitor);
+        if (step == u"connect no display") return connect(NonDisplay);
+        if (step == u"disconnect") {
+            QCOMPARE(ovix->Disconnect(), S_OK);
+            return;
+        }
+        if (step == u"values") return expectValues();
+        if (step == u"ok") return pressOk();
+        if (step == u"ok by keys") {
+            frmOpen &main = frmOpen::get();
+            // The selection put the window's focus on OK.
+            QCOMPARE(main.focusWidget(), main.cmdOk);
+            QVERIFY(inHostLoop([&] { QTest::keyClick(main.focusWidget(), Qt::Key_Space); }));
+            QVERIFY2(modalNow().isEmpty(), qPrintable(modalNow()));
+            return;
+        }
+        if (step == u"ok, port chosen in the dialog") {
+            forgetPortDigit();
+            return pressOk({{kPortMessage, pressEnter}, {"window: frmPortSetup", pickCom1AndOk}});
+        }
+        if (step == u"ok, box, dialog OK as shown")
+            return pressOk({{kPortMessage, pressEnter},
+                            {"window: frmPortSetup", [] { frmPortSetup::get().cmdOk->click(); }}});
+        if (step == u"ok, box, dialog Cancel")
+            return pressOk({{kPortMessage, pressEnter}, {"window: frmPortSetup", [] {
+                                                             frmPortSetup::get().cmdCancel->click();
+                                                         }}});
+        if (step == u"close") {
+            QWidget *display = shownDisplay();
+            QVERIFY(display);
+            display->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
+            QTRY_VERIFY(frmOpen::isLoaded() && frmOpen::get().isVisible());
+            return;
+        }
+        if (step == u"single") {
+            frmOpen::get().mnuSingle->trigger();
+            QVERIFY(shownForm(QStringLiteral("frmDisplay")));
+            return;
+        }
+        if (step == u"start") {
+            QVERIFY(inHostLoop([] { frmDisplay::get().cmdStartPause->click(); }));
+            return;
+        }
+        if (step == u"multiple") {
+            QVERIFY(inHostLoop([] { frmOpen::get().mnuMultiple->trigger(); }));
+            QVERIFY(shownForm(QStringLiteral("frmTimeGraph")));
+            return;
+        }
+        if (step.startsWith(u"pick by keys ")) return pickByKeys(step.section(u' ', 3));
+        if (step.startsWith(u"pick ")) return pick(step.section(u' ', 1));
+        if (step == u"display values") {
+            QTRY_COMPARE_WITH_TIMEOUT(frmDisplay::get().txtTrackingValue->text().toDouble(),
+                                      firstValueOn(expectPort), 6000);
+            return;
+        }
+        if (step.startsWith(u"port COM2")) {
+            const bool startedBefore = started();
+            if (step == u"port COM2 at 19200") {
+                portDialog(2, QStringLiteral("19200"));
+                expectPort = 2;
+            } else if (step == u"port COM2 missing, box, back to COM1") {
+                settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
+                                      QStringLiteral("Com2"),
+                                      env->path(QStringLiteral("no-device")));
+                portDialog(2, QStringLiteral("19200"),
+                           {{kPortMessage, pressEnter}, {"window: frmPortSetup", pickCom1AndOk}});
+                expectPort = 1;
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+            }
+            QCOMPARE(started(), startedBefore);
+            return;
+        }
+        if (step == u"port digit names a missing device") {
+            settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
+                                  QStringLiteral("Com4"), env->path(QStringLiteral("no-device")));
+            settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
+                                  QStringLiteral("SerialPort"), QStringLiteral("4"));
+            return;
+        }
+        QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+    }
+
+    // Runs a row's steps; stops at the first that failed.
+    bool actAll(const QStringList &steps) {
+        feeder.start(100);
+        for (const QString &step : steps) {
+            act(step);
+            if (QTest::currentTestFailed()) {
+                qWarning("at step \"%s\"", qPrintable(step));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool started() {
+        VARIANT_BOOL b = VARIANT_FALSE;
+        ovix->get_flgStart(&b);
+        return b != VARIANT_FALSE;
     }
 
 private slots:
@@ -173,13 +389,21 @@ private slots:
         env->writeProfile(folder + QLatin1Char('/'));
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
-        QObject::connect(&feeder, &QTimer::timeout, [this] { pty->write(line); });
+        pty2 = std::make_unique<PtyPair>();
+        QVERIFY(pty2->isValid());
+        // A port nobody reads is not fed further: the writer would block.
+        QObject::connect(&feeder, &QTimer::timeout, [this] {
+            if (pty->waiting() < 1024) pty->write(lineOn(1));
+            if (pty2->waiting() < 1024) pty2->write(lineOn(2));
+        });
     }
 
     void init() {
         QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         ResetSharedStateForTests();
         pty->mapAsCom1();
+        pty2->mapAs(2);
+        expectPort = 1;
         db = createMonitor(env->path(QStringLiteral("inst")));
         QVERIFY(db);
         seed();
@@ -203,6 +427,7 @@ private slots:
     void cleanupTestCase() {
         ResetSharedStateForTests();
         pty.reset();
+        pty2.reset();
         env.reset();
     }
 
@@ -236,6 +461,7 @@ private slots:
         QFETCH(QString, modal);
         remember(instrument);
         if (!portDigit) forgetPortDigit();
+        const QStringList before = catalogue();
         connect(DisplayMonitor);
         frmOpen &main = frmOpen::get();
         const QPointer<frmOpen> oldMain(&main);
@@ -266,8 +492,7 @@ private slots:
         QVERIFY(modalNow().isEmpty());
         QVERIFY(!shownForm(QStringLiteral("frmOpen")));
         // Cancelled, not answered Yes.
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Instruments"));
-        QCOMPARE(rs->field(QStringLiteral("n")).toInt(), 2);
+        QCOMPARE(catalogue(), before);
 
         // The host goes on: its loop deletes the window, a new connection
         // shows a new one.
@@ -434,6 +659,175 @@ private slots:
                                     .arg(display.Strip1->PointCount(1))
                                     .arg(display.Strip1->PointValue(1, k))));
         if (!channelsLost) QCOMPARE(display.txtTrackingValue->text(), QStringLiteral("1850.02"));
+    }
+
+    // Every way into OK gives the host the instrument's values, also after
+    // the host reconnected while the display window it left stayed open.
+    void everyOkDeliversValues_data() {
+        QTest::addColumn<QStringList>("steps");
+        const auto row = [](const char *name, const char *steps) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "));
+        };
+        row("display: first OK", "connect display; ok");
+        row("no display: first OK", "connect no display; ok");
+        row("display: Close, OK again", "connect display; ok; values; close; ok");
+        row("display: Close, Multiple Tracking", "connect display; ok; values; close; multiple");
+        row("display: Single Tracking, Start, OK beside it", "connect display; single; start; ok");
+        row("display: reconnect in display mode",
+            "connect display; ok; values; disconnect; connect display; ok");
+        row("display: reconnect twice",
+            "connect display; ok; values; disconnect; connect display; ok; values; disconnect; "
+            "connect display; ok");
+        row("display: reconnect, Close, OK again",
+            "connect display; ok; values; disconnect; connect display; ok; values; close; ok");
+        row("display: reconnect without a display",
+            "connect display; ok; values; disconnect; connect no display; ok");
+        row("display: reconnect, Multiple Tracking",
+            "connect display; ok; values; disconnect; connect display; multiple");
+        row("display: reconnect, OK through the port dialog",
+            "connect display; ok; values; disconnect; connect display; "
+            "ok, port chosen in the dialog");
+        row("no display: reconnect", "connect no display; ok; values; disconnect; "
+                                     "connect no display; ok");
+        row("no display: reconnect in display mode",
+            "connect no display; ok; values; disconnect; connect display; ok");
+        row("MakeConnection twice before OK", "connect display; connect display; ok");
+        row("display: MakeConnection again without Disconnect",
+            "connect display; ok; values; connect display; ok");
+        row("no display: MakeConnection again without Disconnect",
+            "connect no display; ok; values; connect no display; ok");
+        row("display: reconnect, pick another, OK",
+            "connect display; ok; values; disconnect; connect display; pick Beta; ok");
+    }
+    void everyOkDeliversValues() {
+        QFETCH(QStringList, steps);
+        if (!actAll(steps)) return;
+        expectValues();
+        QCOMPARE(frmOpen::get().isVisible(), false);
+        QVERIFY(frmComm::get().Comm1.PortOpen());
+    }
+
+    // OK starts the instrument the user picked on its own line, whether the
+    // acquisition runs already or not: speed, parity, data bits, stop bits,
+    // separator and poll period. The port is the user's port digit (COM1),
+    // whatever port the instrument was stored with.
+    void okRunsThePickedInstrumentsLine_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("periodMs");
+        const auto row = [](const char *name, const char *steps, const char *line, int period) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "))
+                                << QString::fromLatin1(line) << period;
+        };
+        row("first OK", "connect display; pick Beta; ok", "2400,N,8,2", 2000);
+        row("display: Close, another, OK", "connect display; ok; values; close; pick Beta; ok",
+            "2400,N,8,2", 2000);
+        row("display: Close, another by keys, OK by keys",
+            "connect display; ok; values; close; pick by keys Beta; ok by keys", "2400,N,8,2",
+            2000);
+        row("display: Close, another, Multiple Tracking",
+            "connect display; ok; values; close; pick Beta; multiple", "2400,N,8,2", 2000);
+        row("display: and back again",
+            "connect display; pick Beta; ok; values; close; pick Alpha; ok", "9600,N,8,1", 1000);
+        row("display: Single Tracking, Start, another beside it, OK",
+            "connect display; single; start; pick Beta; ok", "2400,N,8,2", 2000);
+        row("no display: MakeConnection again, another, OK",
+            "connect no display; ok; values; connect no display; pick Beta; ok", "2400,N,8,2",
+            2000);
+        row("display: reconnect, another, OK",
+            "connect display; ok; values; disconnect; connect display; pick Beta; ok", "2400,N,8,2",
+            2000);
+    }
+    void okRunsThePickedInstrumentsLine() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, line);
+        QFETCH(int, periodMs);
+        if (!actAll(steps)) return;
+        expectValues();
+        QCOMPARE(pty->lineSettings(), line);
+        frmComm &comm = frmComm::get();
+        QCOMPARE(comm.Comm1.devicePath(), pty->devicePath());
+        QCOMPARE(comm.DataComingTimer.interval(), periodMs);
+        QVERIFY(comm.DataComingTimer.enabled());
+    }
+
+    // Switching to an instrument whose line cannot be started: the user is
+    // told and given the port dialog, nothing is written, the acquisition
+    // goes on polling, and what the user then chooses runs.
+    void switchingWithBadInput_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char *name, const char *steps, const char *line) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "))
+                                << QString::fromLatin1(line);
+        };
+        row("stored settings are not valid",
+            "connect display; ok; values; close; pick Beta; ok; values; close; pick Gamma; "
+            "ok, box, dialog OK as shown; values",
+            "9600,N,8,1");
+        row("port digit names a missing device",
+            "connect display; pick Beta; ok; values; close; port digit names a missing device; "
+            "pick Alpha; ok, box, dialog Cancel",
+            "");
+    }
+    void switchingWithBadInput() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, line);
+        const QStringList before = catalogue();
+        if (!actAll(steps)) return;
+        QCOMPARE(catalogue(), before);
+        frmComm &comm = frmComm::get();
+        QVERIFY(comm.DataComingTimer.enabled());
+        if (line.isEmpty()) {
+            QVERIFY(!comm.Comm1.PortOpen());
+            QCOMPARE(gDataArrayUpbound, int16_t(2));
+        } else {
+            QCOMPARE(pty->lineSettings(), line);
+        }
+    }
+
+    // The serial-port dialog's OK while the acquisition runs moves the line
+    // to the chosen port with the shown settings, and the host's started flag
+    // stays (checked at each dialog step). What tracked goes on tracking, now
+    // from the other device; after a display's Close the next OK starts the
+    // instrument's own line on the port chosen.
+    void portDialogMovesTheLine_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char *name, const char *steps, const char *line) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "))
+                                << QString::fromLatin1(line);
+        };
+        row("display: Start, Close, COM2, OK",
+            "connect display; ok; start; values; close; port COM2 at 19200; ok; values",
+            "9600,N,8,1");
+        row("display: Single Tracking, Start, COM2 beside it",
+            "connect display; single; start; display values; port COM2 at 19200; display values",
+            "19200,N,8,1");
+        row("display: MakeConnection again beside the running display, COM2",
+            "connect display; ok; start; values; connect display; port COM2 at 19200; values; "
+            "display values",
+            "19200,N,8,1");
+        row("Multiple Tracking, MakeConnection again beside the graph, COM2",
+            "connect display; multiple; values; connect display; port COM2 at 19200; values",
+            "19200,N,8,1");
+        row("no display: MakeConnection again, COM2, OK",
+            "connect no display; ok; values; connect no display; port COM2 at 19200; ok; values",
+            "9600,N,8,1");
+        row("COM2 missing: box, dialog, back to COM1",
+            "connect display; ok; start; values; connect display; "
+            "port COM2 missing, box, back to COM1; values",
+            "19200,N,8,1");
+    }
+    void portDialogMovesTheLine() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, line);
+        if (!actAll(steps)) return;
+        PtyPair &device = expectPort == 2 ? *pty2 : *pty;
+        frmComm &comm = frmComm::get();
+        QCOMPARE(comm.Comm1.devicePath(), device.devicePath());
+        QVERIFY(comm.Comm1.PortOpen());
+        QCOMPARE(device.lineSettings(), line);
     }
 
     // The unload query: a window left open after Disconnect keeps the library.

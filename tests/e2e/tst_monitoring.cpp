@@ -8,6 +8,7 @@
 #include "automation/comptr.h"
 #include "automation/oleauto.h"
 #include "automation/variant.h"
+#include "dao/dao.h"
 #include "engine/qorRTStrDll.h"
 #include "monitordb.h"
 #include "ptypair.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLCDNumber>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -46,6 +48,13 @@ int run(const QString &tool, const QStringList &args, QString *output = nullptr)
 QWidget *topLevel(const QString &name) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+// The window of that name on screen (an unloaded one may still exist).
+QWidget *shown(const QString &name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
     return nullptr;
 }
 
@@ -81,6 +90,15 @@ QList<Item> items(_iOvix *ovix, LONG *upperBound = nullptr) {
     return out;
 }
 
+// Every one of the demo instrument's seven items holds a number.
+bool allNumbers(_iOvix *ovix) {
+    const QList<Item> now = items(ovix);
+    if (now.size() != 7) return false;
+    for (const Item &i : now)
+        if (i.value.typeId() != QMetaType::Double) return false;
+    return true;
+}
+
 // The host object, created by its ProgID as a host does; null on failure.
 ComPtr<_iOvix> createOvix() {
     _iOvix *raw = nullptr;
@@ -97,6 +115,7 @@ class TstMonitoring : public QObject {
 
 private:
     std::unique_ptr<TempEnv> env;
+    QString demo;
     QProcess sim;
     QString link;
 
@@ -104,8 +123,8 @@ private slots:
     void initTestCase() {
         env = std::make_unique<TempEnv>();
         QVERIFY(env->isValid());
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
-                     .isEmpty());
+        demo = ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo);
+        QVERIFY(!demo.isEmpty());
 
         // The simulator's device stands in for a USB serial adapter.
         QVERIFY(QDir().mkpath(env->path(QStringLiteral("dev"))));
@@ -172,14 +191,7 @@ private slots:
         QCOMPARE(upbound, SHORT(7)); // nine channels less DATE and TIME
 
         // Within two poll periods every item holds a number from the line.
-        const auto allNumbers = [&] {
-            const QList<Item> now = items(ovix.get());
-            if (now.size() != 7) return false;
-            for (const Item &i : now)
-                if (i.value.typeId() != QMetaType::Double) return false;
-            return true;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(allNumbers(), 2 * kPollMs);
+        QTRY_VERIFY_WITH_TIMEOUT(allNumbers(ovix.get()), 2 * kPollMs);
         qInfo("first values after %lld ms", static_cast<long long>(sinceOk.elapsed()));
         const QList<Item> got = items(ovix.get());
         QCOMPARE(got.at(0).name, QStringLiteral("MD"));
@@ -243,6 +255,79 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(graphDepth->value() >= 1850, 10 * kPollMs);
 
         graph->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
+        QCOMPARE(ovix->Disconnect(), S_OK);
+        r.verifyDone();
+    }
+
+    // A display-mode host that disconnects and connects again gets values
+    // after every OK, while the display window it left stays open. Then the
+    // display's Close, another instrument stored at 2400 baud, OK: the device
+    // runs at 2400, as stty reads it.
+    void displayHostReconnectsAndSwitches() {
+        {
+            // "Slow Rig": the demo instrument's channels, stored at 2400 baud.
+            auto db = dao::Database::open(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
+            db->Execute(QStringLiteral(
+                "INSERT INTO Instruments (InstrumentKey, \"Instrument ID\", Name, Manufacturer, "
+                "NoOfChannel, UsedChannel, Interval) SELECT 2, 'SLOW-02', 'Slow Rig', "
+                "Manufacturer, NoOfChannel, UsedChannel, Interval FROM Instruments "
+                "WHERE InstrumentKey = 1"));
+            db->Execute(QStringLiteral(
+                "INSERT INTO Configration (InstrumentKey, Channel, \"Data Name\", Unit, YMax, "
+                "YMin, AllowedMax, AllowedMin, Description) SELECT 2, Channel, \"Data Name\", "
+                "Unit, YMax, YMin, AllowedMax, AllowedMin, Description FROM Configration "
+                "WHERE InstrumentKey = 1 ORDER BY rowid"));
+            db->Execute(QStringLiteral(
+                "INSERT INTO Port (InstrumentKey, SerialPort, BaudRate, DataBit, Parity, "
+                "DataSeperator, StopBit) SELECT 2, SerialPort, '2400', DataBit, Parity, "
+                "DataSeperator, StopBit FROM Port WHERE InstrumentKey = 1"));
+        }
+        ScriptedResponder r;
+        ComPtr<_iOvix> ovix = createOvix();
+        QVERIFY(ovix);
+        const auto press = [](QWidget *window, const char *button) {
+            auto *b = window->findChild<QPushButton *>(QString::fromLatin1(button));
+            QVERIFY(b);
+            QTest::mouseClick(b, Qt::LeftButton);
+        };
+        const auto stty = [&] {
+            QProcess p;
+            p.start(QStringLiteral("stty"), {QStringLiteral("-F"), link});
+            p.waitForFinished(10000);
+            return QString::fromLocal8Bit(p.readAllStandardOutput());
+        };
+
+        for (int connection = 1; connection <= 3; ++connection) {
+            DisplayType mode = DisplayMonitor;
+            QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+            QWidget *main = shown(QStringLiteral("frmOpen"));
+            QVERIFY(main);
+            auto *list = main->findChild<QComboBox *>(QStringLiteral("cboInstrument"));
+            if (connection == 1) list->setCurrentIndex(list->findText(QStringLiteral("Demo Rig")));
+            // The remembered instrument is loaded, not just named.
+            QCOMPARE(list->currentText(), QStringLiteral("Demo Rig"));
+            QCOMPARE(main->findChild<QLabel *>(QStringLiteral("lblNoChannel"))->text(),
+                     QStringLiteral("9"));
+            press(main, "cmdOk");
+            QVERIFY(shown(QStringLiteral("frmDisplay")));
+            // Items are made afresh by every OK, so numbers are new values.
+            QTRY_VERIFY_WITH_TIMEOUT(allNumbers(ovix.get()), 10 * kPollMs);
+            QVERIFY(stty().contains(QStringLiteral("speed 9600 baud")));
+            if (connection < 3) QCOMPARE(ovix->Disconnect(), S_OK);
+        }
+
+        press(shown(QStringLiteral("frmDisplay")), "cmdReturn");
+        QWidget *main = shown(QStringLiteral("frmOpen"));
+        QVERIFY(main);
+        auto *list = main->findChild<QComboBox *>(QStringLiteral("cboInstrument"));
+        list->setCurrentIndex(list->findText(QStringLiteral("Slow Rig")));
+        press(main, "cmdOk");
+        QTRY_VERIFY_WITH_TIMEOUT(allNumbers(ovix.get()), 10 * kPollMs);
+        const QString line = stty();
+        qInfo("stty -F %s: %s", qPrintable(link), qPrintable(line.section(QLatin1Char(';'), 0, 0)));
+        QVERIFY2(line.contains(QStringLiteral("speed 2400 baud")), qPrintable(line));
+
+        press(shown(QStringLiteral("frmDisplay")), "cmdReturn");
         QCOMPARE(ovix->Disconnect(), S_OK);
         r.verifyDone();
     }

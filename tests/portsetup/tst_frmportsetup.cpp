@@ -266,7 +266,10 @@ private slots:
         QFETCH(QString, stopBit);
         QFETCH(int, separator);
         // Tracking runs: the acquisition window is up on Com2 and the
-        // single-parameter window is loaded, so OK re-applies to the port.
+        // single-parameter window is loaded, so OK applies the lists to the
+        // port. None of these lines opens (other ports lead nowhere, and a
+        // pseudo-terminal takes neither parity nor four data bits): the user
+        // is told and cancels the port dialog that follows.
         frmComm &comm = openAcquisition();
         QVERIFY(comm.Comm1.PortOpen());
         frmDisplay::get();
@@ -275,6 +278,10 @@ private slots:
 
         ScriptedResponder r;
         if (startSeparator == 9) r.expectMsgBox(QStringLiteral("Error: Invalid property value"));
+        r.expectMsgBox(QStringLiteral("Please check communication port!"));
+        // The dialog shown again loads from the tab separator again.
+        if (startSeparator == 9) r.expectMsgBox(QStringLiteral("Error: Invalid property value"));
+        whenModal([](frmPortSetup &again) { again.cmdCancel->click(); });
         frmPortSetup &d = frmPortSetup::get();
         d.Show();
         const std::array<forms::ComboBox *, 6> lists = {d.cmbCommPort, d.cmbBaudRate,
@@ -292,9 +299,10 @@ private slots:
         QCOMPARE(gPort.StopBit, stopBit);
         QCOMPARE(int(gPort.DataSeperator), separator);
         QCOMPARE(portDigitSetting(), serialPort);
-        // The acquisition window keeps its port open.
+        // The acquisition goes on; its line left Com2 only for another port.
         QCOMPARE(&frmComm::get(), &comm);
-        QVERIFY(comm.Comm1.PortOpen());
+        QVERIFY(comm.DataComingTimer.enabled());
+        QCOMPARE(comm.Comm1.PortOpen(), serialPort == u"2" || serialPort == u" ");
     }
 
     // While tracking, OK applies the new settings text to the open port and

@@ -528,8 +528,13 @@ private slots:
         r.verifyDone();
     }
 
-    void okTwiceKeepsThePort() {
+    // A second OK starts the instrument picked since on the open port: its
+    // line and its poll period.
+    void okTwiceStartsThePickedLine() {
         seed();
+        // A pseudo-terminal keeps eight data bits and no parity.
+        db->Execute(QStringLiteral(
+            "UPDATE Port SET Parity = 'N', DataBit = '8', StopBit = '2' WHERE InstrumentKey = 2"));
         remember(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
@@ -544,12 +549,13 @@ private slots:
 
         w.Show();
         w.cboInstrument->setListIndex(indexOf(w, QStringLiteral("Bravo")));
-        QCOMPARE(gCommSettings, QStringLiteral("4800,E,7,1"));
+        QCOMPARE(gCommSettings, QStringLiteral("4800,N,8,2"));
         w.cmdOk->click();
         QCOMPARE(&frmComm::get(), comm);
         QVERIFY(comm->Comm1.PortOpen());
-        QCOMPARE(comm->Comm1.Settings(), QStringLiteral("9600,N,8,1"));
-        QCOMPARE(comm->DataComingTimer.interval(), 1000);
+        QCOMPARE(comm->Comm1.Settings(), QStringLiteral("4800,N,8,2"));
+        QCOMPARE(comm->DataComingTimer.interval(), 2000);
+        QVERIFY(comm->DataComingTimer.enabled());
         QCOMPARE(gChannelCount, int16_t(3));
         QCOMPARE(gDataArrayUpbound, int16_t(2)); // DATE is no host item
         QCOMPARE(gDateTimeCount, int16_t(1));

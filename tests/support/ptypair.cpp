@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ovixtest {
 
@@ -66,6 +68,12 @@ bool PtyPair::write(const QByteArray &bytes) {
     return true;
 }
 
+int PtyPair::waiting() const {
+    int n = 0;
+    if (m_slave < 0 || ::ioctl(m_slave, FIONREAD, &n) != 0) return 0;
+    return n;
+}
+
 void PtyPair::closeMaster() {
     if (m_master >= 0) ::close(m_master);
     m_master = -1;
@@ -78,6 +86,48 @@ void PtyPair::closeSlave() {
 
 void PtyPair::mapAsCom1() const {
     useAsCom1(m_path);
+}
+
+void PtyPair::mapAs(int n) const {
+    settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
+                          QStringLiteral("Com%1").arg(n), m_path);
+}
+
+QString PtyPair::lineSettings() const {
+    // The master end reads the device end's settings.
+    termios tio{};
+    if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0) return {};
+    static const std::pair<speed_t, int> speeds[] = {
+        {B110, 110},     {B300, 300},     {B600, 600},      {B1200, 1200},
+        {B2400, 2400},   {B4800, 4800},   {B9600, 9600},    {B19200, 19200},
+        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    int baud = -1;
+    for (const auto &[code, rate] : speeds)
+        if (::cfgetospeed(&tio) == code) baud = rate;
+    char parity = 'N';
+    if (tio.c_cflag & PARENB) {
+        const bool odd = tio.c_cflag & PARODD;
+        parity = (tio.c_cflag & CMSPAR) ? (odd ? 'M' : 'S') : (odd ? 'O' : 'E');
+    }
+    int bits = 8;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        bits = 5;
+        break;
+    case CS6:
+        bits = 6;
+        break;
+    case CS7:
+        bits = 7;
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(baud)
+        .arg(QLatin1Char(parity))
+        .arg(bits)
+        .arg((tio.c_cflag & CSTOPB) ? 2 : 1);
 }
 
 void useAsCom1(const QString &device) {

@@ -20,6 +20,8 @@ public:
 
     // Writes everything (blocking until the device end has room).
     bool write(const QByteArray &bytes);
+    // Characters written that nobody has read from the device end yet.
+    int waiting() const;
     // The device vanishes: the reader sees a hang-up.
     void closeMaster();
     // Lets go of the test's own handle on the device end, so that only the
@@ -27,6 +29,12 @@ public:
     void closeSlave();
     // Makes the device end COM1 for this user and the port acquisition opens.
     void mapAsCom1() const;
+    // Makes the device end COM<n> for this user (the port digit is left alone).
+    void mapAs(int n) const;
+
+    // The line as the device end is set now, in the form of a settings text
+    // ("2400,E,7,1"); empty when it cannot be read.
+    QString lineSettings() const;
 
     // A symbolic link that names the device end from now on, as a device
     // node named after its adapter would.
