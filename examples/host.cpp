@@ -122,8 +122,6 @@ int main(int argc, char **argv) {
         timer.stop();
         // Closes the main window and the acquisition; display windows stay.
         if (const HRESULT r = ovix->Disconnect(); FAILED(r)) status = fail("Disconnect", r);
-        // exit(), not quit(): quit() first asks every window to close, and
-        // the display windows Disconnect leaves open may refuse.
         QCoreApplication::exit(status);
     });
     const int result = app.exec();
