@@ -579,7 +579,6 @@ void frmDisplay::cmdStartPause_Click() {
     frmComm *comm = frmComm::StartPicked();
     if (!self || isUnloaded()) return;
     if (comm) comm->Comm1.setInBufferCount(0);
-    if (!self || isUnloaded()) return;
     cmdStartPause->setText(GetCaption(QStringLiteral("&Pause")));
 }
 

@@ -769,6 +769,10 @@ private slots:
         row("no display: reconnect, another, OK",
             "connect no display; ok; values; disconnect; connect no display; pick Beta; ok; values",
             "2400,N,8,2", 2000);
+        row("no display: reconnect, another, Multiple Tracking",
+            "connect no display; ok; values; disconnect; connect no display; pick Beta; multiple; "
+            "values",
+            "2400,N,8,2", 2000);
         row("no display: reconnect, another, Single Tracking, Start",
             "connect no display; ok; values; disconnect; connect no display; pick Beta; single; "
             "start; display values",
