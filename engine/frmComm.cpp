@@ -5,6 +5,7 @@
 
 #include "forms/dialogs.h"
 #include "frmPortSetup.h"
+#include "portLists.h"
 #include "profile/settings.h"
 
 #include <QElapsedTimer>
@@ -81,12 +82,26 @@ void frmComm::StartInstrument() {
     // line is learnt afresh: another instrument sends other lines.
     m_pace = LinePace{period / 2};
 
+    // The line of the instrument picked: a display window's load since the
+    // pick put the default text in force. Without a pick the text in force
+    // stays.
+    if (gLinePicked) gCommSettings = portLists::CommSettingsText(gPort);
+    gPickToStart = false;
     gPort.SerialPort = settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                                             QStringLiteral("SerialPort"));
     if (!SwitchSerialPort()) ReportPortFailure();
     // The port dialog may have unloaded us (Disconnect from the host meanwhile).
     if (isUnloaded()) return;
     DataComingTimer.setEnabled(true);
+}
+
+frmComm *frmComm::StartPicked() {
+    const bool running = isLoaded();
+    // A first load starts the picked instrument. The host may disconnect
+    // while the port dialog waits for the user.
+    QPointer<frmComm> comm(&get());
+    if (running && gPickToStart && comm && isLoaded()) comm->StartInstrument();
+    return comm && isLoaded() ? comm.data() : nullptr;
 }
 
 void frmComm::ReportPortFailure() {

@@ -21,6 +21,8 @@ int32_t gInstrumentKey = 0;
 std::vector<ChannelDef> gChannelDefs;
 PortSetting gPort;
 QString gCommSettings;
+bool gLinePicked = false;
+bool gPickToStart = false;
 std::vector<std::shared_ptr<cBuffer>> gChannelBuffers;
 int16_t gChannelCount = 0;
 std::vector<ComPtr<cData>> gRTData;
@@ -487,6 +489,8 @@ void ResetSharedStateForTests() {
     gChannelDefs.clear();
     gPort = PortSetting{};
     gCommSettings.clear();
+    gLinePicked = false;
+    gPickToStart = false;
     gChannelBuffers.clear();
     gChannelCount = 0;
     gRTData.clear();

@@ -319,6 +319,7 @@ void frmOpen::buildToolbar() {
 void frmOpen::Form_Load() {
     HelpContextID = gOpenFormHelpID;
     mChannelsSaved = true;
+    gLinePicked = false;
     GetAppPath();
     mRTUnit::InitUnits();
     ResetInstrument();
@@ -430,6 +431,8 @@ void frmOpen::cboInstrument_Click() {
     vb::ErrorTrap trap; // every failing step is skipped, nothing is reported
     ResetInstrument();
     mSelected = true;
+    gLinePicked = true;
+    gPickToStart = true;
     const QString s = cboInstrument->text();
     if (!s.isEmpty()) {
         std::unique_ptr<dao::Recordset> rs;
@@ -671,10 +674,6 @@ void frmOpen::cmdOk_Click() {
                           QStringLiteral("Name"), gCurInstrument->InstrumentName());
     // Ranges that could not be stored stay to be saved by the next OK.
     if (!mChannelsSaved) mChannelsSaved = SaveInstrumentConfig();
-    // The line of the instrument picked: a display window's load since the
-    // pick put the default text in force. Without a pick the text in force
-    // stays.
-    if (mSelected) gCommSettings = portLists::CommSettingsText(gPort);
     // The first load opens the port and starts polling; a later OK starts the
     // picked instrument on the running acquisition the same way. The host may
     // disconnect while the port dialog waits for the user.

@@ -333,6 +333,8 @@ private:
                                       firstValueOn(expectPort), 6000);
             return;
         }
+        if (step == u"port COM1 at 2400") return portDialog(1, QStringLiteral("2400"));
+        if (step == u"remember nothing") return remember(QString());
         if (step.startsWith(u"port COM2")) {
             const bool startedBefore = started();
             if (step == u"port COM2 at 19200") {
@@ -707,10 +709,11 @@ private slots:
         QVERIFY(frmComm::get().Comm1.PortOpen());
     }
 
-    // OK starts the instrument the user picked on its own line, whether the
-    // acquisition runs already or not: speed, parity, data bits, stop bits,
-    // separator and poll period. The port is the user's port digit (COM1),
-    // whatever port the instrument was stored with.
+    // Every start of the acquisition for an instrument the user picked runs
+    // that instrument's line, whether the acquisition runs already or not:
+    // speed, parity, data bits, stop bits, separator and poll period. The
+    // port is the user's port digit (COM1), whatever port the instrument was
+    // stored with. Without a pick the text in force stays.
     void okRunsThePickedInstrumentsLine_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("line");
@@ -719,31 +722,70 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "))
                                 << QString::fromLatin1(line) << period;
         };
-        row("first OK", "connect display; pick Beta; ok", "2400,N,8,2", 2000);
-        row("display: Close, another, OK", "connect display; ok; values; close; pick Beta; ok",
-            "2400,N,8,2", 2000);
+        row("first OK", "connect display; pick Beta; ok; values", "2400,N,8,2", 2000);
+        row("display: Close, another, OK",
+            "connect display; ok; values; close; pick Beta; ok; values", "2400,N,8,2", 2000);
         row("display: Close, another by keys, OK by keys",
-            "connect display; ok; values; close; pick by keys Beta; ok by keys", "2400,N,8,2",
-            2000);
+            "connect display; ok; values; close; pick by keys Beta; ok by keys; values",
+            "2400,N,8,2", 2000);
+        row("display: Multiple Tracking first", "connect display; pick Beta; multiple; values",
+            "2400,N,8,2", 2000);
         row("display: Close, another, Multiple Tracking",
-            "connect display; ok; values; close; pick Beta; multiple", "2400,N,8,2", 2000);
+            "connect display; ok; values; close; pick Beta; multiple; values", "2400,N,8,2", 2000);
+        row("display: the time graph's Close, another, Multiple Tracking",
+            "connect display; multiple; values; close; pick Beta; multiple; values", "2400,N,8,2",
+            2000);
         row("display: and back again",
-            "connect display; pick Beta; ok; values; close; pick Alpha; ok", "9600,N,8,1", 1000);
+            "connect display; pick Beta; ok; values; close; pick Alpha; ok; values", "9600,N,8,1",
+            1000);
+        row("display: Single Tracking, Start first",
+            "connect display; pick Beta; single; start; display values", "2400,N,8,2", 2000);
+        row("no display: Single Tracking, Start first",
+            "connect no display; pick Beta; single; start; display values", "2400,N,8,2", 2000);
+        row("display: Close, another, Single Tracking, Start",
+            "connect display; ok; values; close; pick Beta; single; start; display values",
+            "2400,N,8,2", 2000);
+        row("display: Single Tracking, Start, Close, another, Single Tracking, Start",
+            "connect display; single; start; display values; close; pick Beta; single; start; "
+            "display values",
+            "2400,N,8,2", 2000);
         row("display: Single Tracking, Start, another beside it, OK",
-            "connect display; single; start; pick Beta; ok", "2400,N,8,2", 2000);
+            "connect display; single; start; pick Beta; ok; values", "2400,N,8,2", 2000);
+        row("display: the port dialog's OK first, then OK",
+            "connect display; pick Beta; port COM1 at 2400; ok; values", "2400,N,8,2", 2000);
         row("no display: MakeConnection again, another, OK",
-            "connect no display; ok; values; connect no display; pick Beta; ok", "2400,N,8,2",
-            2000);
+            "connect no display; ok; values; connect no display; pick Beta; ok; values",
+            "2400,N,8,2", 2000);
         row("display: reconnect, another, OK",
-            "connect display; ok; values; disconnect; connect display; pick Beta; ok", "2400,N,8,2",
-            2000);
+            "connect display; ok; values; disconnect; connect display; pick Beta; ok; values",
+            "2400,N,8,2", 2000);
+        row("display: reconnect, another, Multiple Tracking",
+            "connect display; ok; values; disconnect; connect display; pick Beta; multiple; values",
+            "2400,N,8,2", 2000);
+        row("display: reconnect, another, Single Tracking, Start",
+            "connect display; ok; values; disconnect; connect display; pick Beta; single; start; "
+            "display values",
+            "2400,N,8,2", 2000);
+        row("no display: reconnect, another, OK",
+            "connect no display; ok; values; disconnect; connect no display; pick Beta; ok; values",
+            "2400,N,8,2", 2000);
+        row("no display: reconnect, another, Multiple Tracking",
+            "connect no display; ok; values; disconnect; connect no display; pick Beta; multiple; "
+            "values",
+            "2400,N,8,2", 2000);
+        row("no display: reconnect, another, Single Tracking, Start",
+            "connect no display; ok; values; disconnect; connect no display; pick Beta; single; "
+            "start; display values",
+            "2400,N,8,2", 2000);
+        // Only the port dialog starts it before a pick: with its own text.
+        row("nothing picked: the port dialog's OK",
+            "remember nothing; connect display; port COM1 at 2400", "2400,N,8,1", 1000);
     }
     void okRunsThePickedInstrumentsLine() {
         QFETCH(QStringList, steps);
         QFETCH(QString, line);
         QFETCH(int, periodMs);
         if (!actAll(steps)) return;
-        expectValues();
         QCOMPARE(pty->lineSettings(), line);
         frmComm &comm = frmComm::get();
         QCOMPARE(comm.Comm1.devicePath(), pty->devicePath());

@@ -325,7 +325,7 @@ private slots:
     }
 
     // Start before any OK: the acquisition loads and opens its port with the
-    // text this window's load left, not the instrument's.
+    // line of the instrument picked, not the text this window's load left.
     void startAndPause() {
         ScriptedResponder r;
         frmDisplay &w = openDisplay();
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(gStarted);
         QVERIFY(frmComm::isLoaded());
         QVERIFY(frmComm::get().Comm1.PortOpen());
-        QCOMPARE(frmComm::get().Comm1.Settings(), QStringLiteral("9600,N,8,1"));
+        QCOMPARE(frmComm::get().Comm1.Settings(), QStringLiteral("19200,N,8,1"));
         QVERIFY(w.ClockTimer.enabled());
 
         w.cmdStartPause->click();

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qorRTStrDll;
@@ -327,8 +328,20 @@ private slots:
         qInfo("stty -F %s: %s", qPrintable(link), qPrintable(line.section(QLatin1Char(';'), 0, 0)));
         QVERIFY2(line.contains(QStringLiteral("speed 2400 baud")), qPrintable(line));
 
-        press(shown(QStringLiteral("frmDisplay")), "cmdReturn");
+        // The host is done: it disconnects, which leaves the display window
+        // open, and quits. Its loop ends with the quit's status; a quit that
+        // something undid is ended from outside after a while, with another.
         QCOMPARE(ovix->Disconnect(), S_OK);
+        QVERIFY(shown(QStringLiteral("frmDisplay")));
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QTimer undone;
+        undone.setSingleShot(true);
+        QObject::connect(&undone, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        undone.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        undone.stop();
+        QVERIFY(!shown(QStringLiteral("frmDisplay")));
+        QVERIFY(!shown(QStringLiteral("frmOpen")));
         r.verifyDone();
     }
 };
