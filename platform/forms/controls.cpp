@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
 
 namespace forms {
 
@@ -30,6 +31,17 @@ template <class W> bool filterKey(W *w, QKeyEvent *e) {
     return key == 0;
 }
 
+// One palette per set of colours for the style's drawing. The style caches its
+// pictures under the palette's identity, and each window's own palette is a
+// new identity: the cache then keeps a name for every window ever shown.
+const QPalette &sharedPalette(const QPalette &palette) {
+    static QList<QPalette> seen;
+    for (const QPalette &p : std::as_const(seen))
+        if (p == palette) return p;
+    seen.append(palette);
+    return seen.last();
+}
+
 } // namespace
 
 ComboBox::ComboBox(QWidget *parent) : QComboBox(parent) {
@@ -52,6 +64,11 @@ ComboBox::ComboBox(QWidget *parent) : QComboBox(parent) {
         if (m_listIndex >= 0 && text != itemText(m_listIndex)) m_listIndex = -1;
         emit Change();
     });
+}
+
+void ComboBox::initStyleOption(QStyleOptionComboBox *option) const {
+    QComboBox::initStyleOption(option);
+    option->palette = sharedPalette(option->palette);
 }
 
 int ComboBox::listIndex() const {

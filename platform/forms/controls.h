@@ -35,6 +35,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void childEvent(QChildEvent *event) override;
+    void initStyleOption(QStyleOptionComboBox *option) const override;
 
 private:
     void detachEditSelection();
