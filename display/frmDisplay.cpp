@@ -571,14 +571,14 @@ void frmDisplay::cmdStartPause_Click() {
     ClockTimer.setEnabled(true);
     DisplayTimer.setEnabled(true);
     gStarted = true;
-    // The instrument picked since the acquisition last started runs on its
-    // own line. Stale input is dropped so the display starts from fresh
-    // lines; a port that did not open has nothing to drop. Starting the
-    // acquisition may show the port dialog modally.
+    // A first load starts the picked instrument on its own line. Stale input
+    // is dropped so the display starts from fresh lines; a port that did not
+    // open has nothing to drop. Starting the acquisition may show the port
+    // dialog modally.
     const QPointer<frmDisplay> self(this);
-    frmComm *comm = frmComm::StartPicked();
+    const QPointer<frmComm> comm(&frmComm::get());
     if (!self || isUnloaded()) return;
-    if (comm) comm->Comm1.setInBufferCount(0);
+    if (comm && frmComm::isLoaded()) comm->Comm1.setInBufferCount(0);
     cmdStartPause->setText(GetCaption(QStringLiteral("&Pause")));
 }
 

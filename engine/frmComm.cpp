@@ -68,13 +68,22 @@ void frmComm::Form_Load() {
     StartInstrument();
 }
 
+namespace {
+
+// The current instrument's poll period in milliseconds. Zero means one
+// second; a negative interval is treated the same.
+int32_t pollPeriod() {
+    const int32_t interval = gCurInstrument ? gCurInstrument->Interval() : 0;
+    const int32_t period = interval * 1000;
+    return period <= 0 ? 1000 : period;
+}
+
+} // namespace
+
 void frmComm::StartInstrument() {
     // Polling stays off while the line changes.
     DataComingTimer.setEnabled(false);
-    const int32_t interval = gCurInstrument ? gCurInstrument->Interval() : 0;
-    int32_t period = interval * 1000;
-    // Zero means one second; a negative interval is treated the same.
-    if (period <= 0) period = 1000;
+    const int32_t period = pollPeriod();
     DataComingTimer.setInterval(period);
 
     // Half the period at most, so that the host and the displays still get
@@ -93,15 +102,6 @@ void frmComm::StartInstrument() {
     // The port dialog may have unloaded us (Disconnect from the host meanwhile).
     if (isUnloaded()) return;
     DataComingTimer.setEnabled(true);
-}
-
-frmComm *frmComm::StartPicked() {
-    const bool running = isLoaded();
-    // A first load starts the picked instrument. The host may disconnect
-    // while the port dialog waits for the user.
-    QPointer<frmComm> comm(&get());
-    if (running && gPickToStart && comm && isLoaded()) comm->StartInstrument();
-    return comm && isLoaded() ? comm.data() : nullptr;
 }
 
 void frmComm::ReportPortFailure() {

@@ -29,10 +29,6 @@ public:
     // the instrument's poll period, the per-user port digit and the settings
     // text in force, then polling. A port that does not open is reported.
     void StartInstrument();
-    // The acquisition, loaded when it is not; an instrument the user picked
-    // since the last start is started on it. Null when the acquisition went
-    // meanwhile (the host disconnected).
-    static frmComm *StartPicked();
     // What the user hears when the port did not open: the message, then the
     // serial-port dialog, modally.
     void ReportPortFailure();
