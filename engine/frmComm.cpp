@@ -95,7 +95,6 @@ void frmComm::StartInstrument() {
     // pick put the default text in force. Without a pick the text in force
     // stays.
     if (gLinePicked) gCommSettings = portLists::CommSettingsText(gPort);
-    gPickToStart = false;
     gPort.SerialPort = settings::GetSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                                             QStringLiteral("SerialPort"));
     if (!SwitchSerialPort()) ReportPortFailure();

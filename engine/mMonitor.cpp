@@ -22,7 +22,6 @@ std::vector<ChannelDef> gChannelDefs;
 PortSetting gPort;
 QString gCommSettings;
 bool gLinePicked = false;
-bool gPickToStart = false;
 std::vector<std::shared_ptr<cBuffer>> gChannelBuffers;
 int16_t gChannelCount = 0;
 std::vector<ComPtr<cData>> gRTData;
@@ -490,7 +489,6 @@ void ResetSharedStateForTests() {
     gPort = PortSetting{};
     gCommSettings.clear();
     gLinePicked = false;
-    gPickToStart = false;
     gChannelBuffers.clear();
     gChannelCount = 0;
     gRTData.clear();

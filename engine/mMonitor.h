@@ -74,9 +74,6 @@ extern QString gCommSettings;
 // instrument's port row (or what the port dialog made of it), and whenever
 // the acquisition starts it runs that line rather than the text in force.
 extern bool gLinePicked;
-// Picked since the acquisition last started an instrument: a display's Start
-// then starts the picked one on the running acquisition.
-extern bool gPickToStart;
 extern std::vector<std::shared_ptr<cBuffer>> gChannelBuffers;
 extern int16_t gChannelCount;
 extern std::vector<ComPtr<cData>> gRTData;

@@ -432,7 +432,6 @@ void frmOpen::cboInstrument_Click() {
     ResetInstrument();
     mSelected = true;
     gLinePicked = true;
-    gPickToStart = true;
     const QString s = cboInstrument->text();
     if (!s.isEmpty()) {
         std::unique_ptr<dao::Recordset> rs;
