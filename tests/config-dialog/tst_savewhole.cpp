@@ -21,6 +21,7 @@
 #include "ptypair.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
+#include "whenmodal.h"
 #include "writefaults.h"
 
 #include <QApplication>
@@ -38,20 +39,6 @@ namespace {
 
 const QString kOverwrite =
     QStringLiteral("Instrument Name already exsits. Do you want to overwrite?");
-
-// Runs action once the configuration dialog waits for the user in its modal loop.
-void whenModal(QObject *context, std::function<void(frmConfig &)> action) {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, action] {
-        if (QThread::currentThread()->loopLevel() == 0 || !frmConfig::isLoaded() ||
-            !frmConfig::get().isShownModal())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(frmConfig::get());
-    });
-    poll->start(10);
-}
 
 // Keys typed one by one into whatever has the focus, as a user types them.
 void typeIntoFocus(QWidget *fallback, const QString &text) {
