@@ -465,6 +465,10 @@ void frmOpen::cboInstrument_Click() {
             static_cast<size_t>(std::max<int>(0, gCurInstrument->UsedChannel())) + 1, ChannelDef{});
         LoadChannelDefs();
         LoadPortSettings();
+        // The window shows what was loaded before it yields: an OK, a menu
+        // or a range typed that the yield delivers reads the grid, and must
+        // find this instrument there, not the one shown before.
+        DataWrite();
         vb::DoEvents();
         // The window may have been unloaded while the loop ran.
         if (!isUnloaded()) {

@@ -14,6 +14,7 @@
 #include "frmOpen.h"
 #include "frmPortSetup.h"
 #include "frmTimeGraph.h"
+#include "grid/spreadgrid.h"
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "monitordb.h"
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -235,7 +238,9 @@ private:
 
     // File, Open drops the instrument list down; arrow keys to the name,
     // then Enter.
-    void pickByKeys(const QString &name) {
+    // The user's next input, already on its way when Enter picks the entry,
+    // is handed to the main window's loop just before it.
+    void pickByKeys(const QString &name, const std::function<void()> &inputAfter = {}) {
         frmOpen &main = frmOpen::get();
         const int entry = main.cboInstrument->findText(name);
         QVERIFY(entry >= 0);
@@ -247,6 +252,7 @@ private:
             QTest::keyClick(view, view->currentIndex().row() > entry ? Qt::Key_Up : Qt::Key_Down);
         }
         QCOMPARE(view->currentIndex().row(), entry);
+        if (inputAfter) QMetaObject::invokeMethod(qApp, inputAfter, Qt::QueuedConnection);
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(!view->isVisible());
         QCOMPARE(gCurInstrument->InstrumentName(), name);
@@ -274,6 +280,47 @@ private:
         QCOMPARE(gDataArrayUpbound, items);
         for (int k = 2; k <= items; ++k)
             QVERIFY2(hostValue(k) > 0, qPrintable(QString::number(k)));
+    }
+
+    // The ranges as stored: "key name ymax ymin" per channel row.
+    QStringList storedRanges() {
+        QStringList rows;
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT InstrumentKey, \"Data Name\", YMax, YMin FROM Configration "
+                           "ORDER BY InstrumentKey, rowid"));
+        for (; !rs->isEOF(); rs->MoveNext())
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(rs->field(0).toString(), rs->field(1).toString(),
+                             rs->field(2).toString(), rs->field(3).toString());
+        return rows;
+    }
+
+    // Hands the user's input to the main window's loop while the selection
+    // that the next step starts is still loading: it runs in the selection's
+    // yield, before the window shows what was loaded. A window not loaded yet
+    // is hooked from the yield of its own load.
+    bool inputRan = false;
+    void duringNextSelection(std::function<void()> input) {
+        // Until the window's load has made the list.
+        auto hook = std::make_shared<std::function<void()>>();
+        *hook = [input, weak = std::weak_ptr(hook)] {
+            forms::ComboBox *list = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<frmOpen *>(top); form && !form->isUnloaded())
+                    list = form->cboInstrument;
+            if (!list) {
+                QTimer::singleShot(0, [again = weak.lock()] { (*again)(); });
+                return;
+            }
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(
+                list, &QComboBox::currentIndexChanged, list, [once, input](int entry) {
+                    if (entry < 0) return;
+                    QObject::disconnect(*once);
+                    QMetaObject::invokeMethod(qApp, input, Qt::QueuedConnection);
+                });
+        };
+        (*hook)();
     }
 
     // One thing the user or the host does (the steps of the rows below).
@@ -797,6 +844,120 @@ private slots:
         QCOMPARE(comm.Comm1.devicePath(), pty->devicePath());
         QCOMPARE(comm.DataComingTimer.interval(), periodMs);
         QVERIFY(comm.DataComingTimer.enabled());
+    }
+
+    // Input that reaches the main window while a selection loads the
+    // instrument (an OK clicked, Enter pressed or a menu chosen as the window
+    // appears, a range typed as the list closes) acts on the instrument being
+    // loaded: never on what the window showed before, never on an empty grid.
+    // Nothing stored changes but what the user typed.
+    void inputWhileTheSelectionLoads_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("instrument");
+        const auto row = [](const char *name, const char *before, const char *selection,
+                            const char *input, const char *instrument) {
+            QStringList steps;
+            if (*before) steps = QString::fromLatin1(before).split(QStringLiteral("; "));
+            QTest::newRow(name) << steps << QString::fromLatin1(selection)
+                                << QString::fromLatin1(input) << QString::fromLatin1(instrument);
+        };
+        row("display: first show, OK clicked", "", "connect display", "ok", "Alpha");
+        row("no display: first show, OK clicked", "", "connect no display", "ok", "Alpha");
+        row("display: reconnect, OK clicked", "connect display; ok; values; disconnect",
+            "connect display", "ok", "Alpha");
+        row("display: Close, Enter on the focused OK", "connect display; ok; values", "close",
+            "enter", "Alpha");
+        row("display: Close, Multiple Tracking", "connect display; ok; values", "close", "multiple",
+            "Alpha");
+        row("another picked, OK clicked", "connect display; ok; values; close", "pick Beta", "ok",
+            "Beta");
+        row("another picked by keys, OK clicked", "connect display; ok; values; close",
+            "pick by keys Beta", "ok", "Beta");
+        row("another picked, Ymax typed, then OK", "connect display", "pick Beta", "type 777",
+            "Beta");
+    }
+    void inputWhileTheSelectionLoads() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, selection);
+        QFETCH(QString, input);
+        QFETCH(QString, instrument);
+        if (!actAll(before)) return;
+        QStringList ranges = storedRanges();
+        inputRan = false;
+        const std::function<void()> userInput = [&] {
+            inputRan = true;
+            frmOpen &main = frmOpen::get();
+            if (input == u"ok") {
+                QTest::mouseClick(main.cmdOk, Qt::LeftButton);
+            } else if (input == u"enter") {
+                // A window manager activates the window shown again; the
+                // offscreen platform does not.
+                if (!QApplication::activeWindow()) QApplication::setActiveWindow(&main);
+                QCOMPARE(QApplication::focusWidget(), main.cmdOk);
+                QTest::keyClick(main.cmdOk, Qt::Key_Return);
+            } else if (input == u"multiple") {
+                main.mnuMultiple->trigger();
+            } else {
+                // Row 1 of the grid, Ymax.
+                QTableWidgetItem *item = main.sprChannelDef->item(0, 3);
+                if (!item) {
+                    item = new QTableWidgetItem;
+                    main.sprChannelDef->setItem(0, 3, item);
+                }
+                main.sprChannelDef->setCurrentCell(0, 3);
+                main.sprChannelDef->editItem(item);
+                auto *editor = main.sprChannelDef->viewport()->findChild<QLineEdit *>();
+                QVERIFY(editor);
+                editor->selectAll();
+                QTest::keyClicks(editor, input.section(u' ', 1));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
+        };
+        // A pick from the list starts loading inside the key press that
+        // makes it; the others are met where the selection begins.
+        const bool byKeys = selection.startsWith(u"pick by keys ");
+        if (!byKeys) duringNextSelection(userInput);
+        // Boxes the input brings would hold the selection: the watchdog of
+        // the host's loop closes them and the checks below fail.
+        QVERIFY(inHostLoop([&] {
+            if (selection.startsWith(u"connect ")) {
+                auto mode = static_cast<qorRTStrDll::DisplayType>(
+                    selection == u"connect display" ? DisplayMonitor : NonDisplay);
+                QCOMPARE(ovix->MakeConnection(&mode), S_OK);
+            } else if (selection == u"close") {
+                // Whatever the input does with the main window shown again.
+                QWidget *display = shownDisplay();
+                QVERIFY(display);
+                display->findChild<QPushButton *>(QStringLiteral("cmdReturn"))->click();
+            } else if (byKeys) {
+                pickByKeys(selection.section(u' ', 3), userInput);
+            } else {
+                act(selection);
+            }
+        }));
+        QVERIFY(inputRan);
+        QVERIFY2(modalNow().isEmpty(), qPrintable(modalNow()));
+        QCOMPARE(gCurInstrument->InstrumentName(), instrument);
+        if (input.startsWith(u"type ")) {
+            act(QStringLiteral("ok"));
+            ranges.replace(ranges.indexOf(QStringLiteral("3 Hookload 500 0")),
+                           QStringLiteral("3 Hookload 777 0"));
+        }
+        QCOMPARE(storedRanges(), ranges);
+        expectValues();
+        // Each channel runs with its stored range.
+        const QStringList own = ranges.filter(
+            QRegularExpression(QStringLiteral("^%1 ").arg(instrument == u"Beta" ? 3 : 1)));
+        QCOMPARE(gChannelCount, own.size());
+        for (int k = 1; k <= gChannelCount; ++k) {
+            const auto &buffer = gChannelBuffers.at(size_t(k));
+            QCOMPARE(buffer ? QString::number(buffer->YMax()) : QStringLiteral("no buffer"),
+                     own.at(k - 1).section(u' ', 2, 2));
+        }
+        QVERIFY(!frmOpen::get().isVisible());
     }
 
     // Switching to an instrument whose line cannot be started: the user is
