@@ -90,6 +90,7 @@ void frmComm::StartInstrument() {
     // their turn; a longer line is finished by the next tick. The length of a
     // line is learnt afresh: another instrument sends other lines.
     m_pace = LinePace{period / 2};
+    m_lineKey = gInstrumentKey;
 
     // The line of the instrument picked: a display window's load since the
     // pick put the default text in force. Without a pick the text in force
@@ -101,6 +102,10 @@ void frmComm::StartInstrument() {
     // The port dialog may have unloaded us (Disconnect from the host meanwhile).
     if (isUnloaded()) return;
     DataComingTimer.setEnabled(true);
+}
+
+void frmComm::StartSwitchedInstrument() {
+    if (gInstrumentKey != m_lineKey) StartInstrument();
 }
 
 void frmComm::ReportPortFailure() {

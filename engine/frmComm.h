@@ -29,6 +29,11 @@ public:
     // the instrument's poll period, the per-user port digit and the settings
     // text in force, then polling. A port that does not open is reported.
     void StartInstrument();
+    // StartInstrument when the current instrument is not the one this
+    // acquisition last started: a switch of instruments takes its line, a
+    // return to the same one leaves the line (and what the port dialog
+    // chose for it) running.
+    void StartSwitchedInstrument();
     // What the user hears when the port did not open: the message, then the
     // serial-port dialog, modally.
     void ReportPortFailure();
@@ -91,6 +96,8 @@ private:
     vb::ErrorTrap m_openError;
     bool m_inTick = false;
     LinePace m_pace;
+    // The instrument key StartInstrument last ran with.
+    int32_t m_lineKey = 0;
     // The device went away while open; each tick tries the same port again.
     bool m_portLost = false;
     int m_misfits = 0;

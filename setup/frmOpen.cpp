@@ -787,6 +787,12 @@ void frmOpen::mnuPortSet_Click() {
 void frmOpen::mnuSingle_Click() {
     DataRead();
     CreateChannelBuffers();
+    // A running acquisition takes up an instrument picked since, as OK
+    // makes it do; a first Start loads it with the picked one anyway.
+    if (frmComm::isLoaded()) {
+        frmComm::get().StartSwitchedInstrument();
+        if (isUnloaded()) return;
+    }
     windowDoors::ShowDisplay();
 }
 

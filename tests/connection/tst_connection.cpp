@@ -824,6 +824,11 @@ private slots:
             "connect no display; ok; values; disconnect; connect no display; pick Beta; single; "
             "start; display values",
             "2400,N,8,2", 2000);
+        // Back to the instrument that runs: what the port dialog chose stays.
+        row("display: the port dialog beside the display, Close, Single Tracking, Start",
+            "connect display; single; start; display values; port COM1 at 2400; close; single; "
+            "start; display values",
+            "2400,N,8,1", 1000);
         // Only the port dialog starts it before a pick: with its own text.
         row("nothing picked: the port dialog's OK",
             "remember nothing; connect display; port COM1 at 2400", "2400,N,8,1", 1000);
@@ -833,12 +838,6 @@ private slots:
         QFETCH(QString, line);
         QFETCH(int, periodMs);
         if (!actAll(steps)) return;
-        // Start beside a running acquisition keeps the line it runs: a
-        // restart there stalled the first values after Start.
-        const char *why = "Start does not restart a running acquisition";
-        QEXPECT_FAIL("display: Close, another, Single Tracking, Start", why, Abort);
-        QEXPECT_FAIL("display: Single Tracking, Start, Close, another, Single Tracking, Start", why,
-                     Abort);
         QCOMPARE(pty->lineSettings(), line);
         frmComm &comm = frmComm::get();
         QCOMPARE(comm.Comm1.devicePath(), pty->devicePath());
