@@ -371,7 +371,9 @@ void frmDisplay::Form_Activate() {
     cmdPort->setText(T("Port Setting..."));
     fraGauge->setTitle(T("Pump Pressure"));
     cmdGaugeSetting->setText(T("Setting..."));
-    cmdStartPause->setText(T("&Start"));
+    // The button says what a press does: a display left running (behind the
+    // time graph, or beside another window) pauses on it.
+    cmdStartPause->setText(T(DisplayTimer.enabled() ? "&Pause" : "&Start"));
     cmdSettingCancel->setText(T("&Cancel"));
     cmdApply->setText(T("&Apply"));
     lblYmin->setText(T("Ymin "));

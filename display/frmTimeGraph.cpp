@@ -280,9 +280,13 @@ void frmTimeGraph::Form_Load() {
 void frmTimeGraph::Form_Activate() {
     setWindowTitle(GetCaption(QStringLiteral("Time-based Tracking ")));
     cmdHookload->setText(GetCaption(QStringLiteral("Hookload Analysis")));
-    cmdDataOut->setText(GetCaption(QStringLiteral("Start Recording Data")));
+    // Both toggles say what a press does now: one that said "Start" while
+    // running would stop the graph, or the recording, unasked.
+    cmdDataOut->setText(GetCaption(mRecording ? QStringLiteral("Stop Recording Data")
+                                              : QStringLiteral("Start Recording Data")));
     cmdPrint->setText(GetCaption(QStringLiteral("Print")));
-    cmdStartPause->setText(GetCaption(QStringLiteral("&Pause")));
+    cmdStartPause->setText(
+        GetCaption(DisplayTimer->enabled() ? QStringLiteral("&Pause") : QStringLiteral("&Start")));
     Frame1->setTitle(GetCaption(QStringLiteral("Current Time")));
     Frame2->setTitle(GetCaption(QStringLiteral("Measure Depth ")));
     cmdReturn->setText(GetCaption(QStringLiteral("&Close")));

@@ -17,6 +17,7 @@
 #include "grid/spreadgrid.h"
 #include "iOvix.h"
 #include "mMonitor.h"
+#include "mdMultiLang.h"
 #include "monitordb.h"
 #include "profile/settings.h"
 #include "ptypair.h"
@@ -364,8 +365,22 @@ private:
             QVERIFY(shownForm(QStringLiteral("frmDisplay")));
             return;
         }
-        if (step == u"start") {
+        if (step == u"start" || step == u"pause") {
             QVERIFY(inHostLoop([] { frmDisplay::get().cmdStartPause->click(); }));
+            return;
+        }
+        if (step == u"graph pause") {
+            QVERIFY(inHostLoop([] { frmTimeGraph::get().cmdStartPause->click(); }));
+            return;
+        }
+        if (step == u"the main window and back") {
+            QWidget *display = shownDisplay();
+            QVERIFY(display);
+            frmOpen &main = frmOpen::get();
+            main.Show(forms::vbModeless);
+            QTRY_COMPARE(forms::activeForm(), &main);
+            display->activateWindow();
+            QTRY_COMPARE(static_cast<QWidget *>(forms::activeForm()), display);
             return;
         }
         if (step == u"multiple") {
@@ -957,6 +972,54 @@ private slots:
                      own.at(k - 1).section(u' ', 2, 2));
         }
         QVERIFY(!frmOpen::get().isVisible());
+    }
+
+    // The Start/Pause button of either display says what a press does on
+    // every way back to it: a display left running (behind the time graph,
+    // across a reconnect, beside another window) reads Pause, a paused one
+    // Start, and the press does what it read.
+    void startPauseSaysWhatItDoes_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("running");
+        const auto row = [](const char *name, const char *steps, bool running) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QStringLiteral("; "))
+                                << running;
+        };
+        row("display: first OK", "connect display; ok", false);
+        row("display: Multiple Tracking, the time graph's Close, OK",
+            "connect display; multiple; values; close; ok", true);
+        row("display: Multiple Tracking, the time graph's Close, Single Tracking",
+            "connect display; multiple; values; close; single", true);
+        row("display: Multiple Tracking, Close, reconnect, OK",
+            "connect display; multiple; values; close; disconnect; connect display; ok", true);
+        row("display: Start, the main window and back",
+            "connect display; ok; start; the main window and back", true);
+        row("display: Start, Pause, the main window and back",
+            "connect display; ok; start; pause; the main window and back", false);
+        row("time graph: first", "connect display; multiple", true);
+        row("time graph: the main window and back",
+            "connect display; multiple; the main window and back", true);
+        row("time graph: Pause, the main window and back",
+            "connect display; multiple; graph pause; the main window and back", false);
+    }
+    void startPauseSaysWhatItDoes() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, running);
+        if (!actAll(steps)) return;
+        QWidget *display = shownDisplay();
+        QVERIFY(display);
+        auto *button = display->findChild<QPushButton *>(QStringLiteral("cmdStartPause"));
+        auto *single = qobject_cast<frmDisplay *>(display);
+        forms::Timer *timer =
+            single ? &single->DisplayTimer : qobject_cast<frmTimeGraph *>(display)->DisplayTimer;
+        QCOMPARE(timer->enabled(), running);
+        const auto says = [](const char *key) {
+            return mdMultiLang::GetCaption(QString::fromLatin1(key)).remove(u'&');
+        };
+        QCOMPARE(button->text().remove(u'&'), says(running ? "&Pause" : "&Start"));
+        QVERIFY(inHostLoop([&] { button->click(); }));
+        QCOMPARE(timer->enabled(), !running);
+        QCOMPARE(button->text().remove(u'&'), says(running ? "&Start" : "&Pause"));
     }
 
     // Switching to an instrument whose line cannot be started: the user is

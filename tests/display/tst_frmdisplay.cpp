@@ -361,7 +361,7 @@ private slots:
         r.verifyDone();
     }
 
-    // A display that runs through an activation shows "Start", tracks the
+    // A display that runs through an activation shows "Pause", tracks the
     // first parameter again on a cleared chart, and one click pauses it.
     void activationWhileRunning() {
         ScriptedResponder r;
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(w.Strip1->PointCount(1), 2);
 
         w.runActivate();
-        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Start"));
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Pause"));
         QCOMPARE(w.lstName->listIndex(), 0);
         QCOMPARE(frmDisplay::fields().mCurName, QStringLiteral("MD"));
         QCOMPARE(frmDisplay::fields().mCurChannel, int16_t(2));

@@ -100,6 +100,19 @@ bool allNumbers(_iOvix *ovix) {
     return true;
 }
 
+// A caption as the component shows it in language lang (0 English), from
+// the caption table it is built from.
+QString caption(const QString &english, int lang) {
+    QFile table(QStringLiteral(OVIX_SOURCE_DIR "/data/captions.tsv"));
+    if (!table.open(QIODevice::ReadOnly)) return {};
+    for (const QString &row : QString::fromUtf8(table.readAll()).split(u'\n')) {
+        const QStringList cells = QString(row).remove(u'\r').split(u'\t');
+        if (cells.size() > lang && cells.first() == english)
+            return cells.at(lang).isEmpty() ? english : cells.at(lang);
+    }
+    return english;
+}
+
 // The host object, created by its ProgID as a host does; null on failure.
 ComPtr<_iOvix> createOvix() {
     _iOvix *raw = nullptr;
@@ -236,7 +249,15 @@ private slots:
             offered << names->item(i)->text();
         QCOMPARE(offered,
                  (QStringList{"MD", "Hookload", "WOB", "RPM", "Torque", "SPP", "Flow In"}));
-        single->findChild<QPushButton *>(QStringLiteral("cmdStartPause"))->click();
+        // The user presses Start when the button offers it: the display the
+        // last time graph left running behind it runs on, and says Pause.
+        auto *startPause = single->findChild<QPushButton *>(QStringLiteral("cmdStartPause"));
+        const QString start = caption(QStringLiteral("&Start"), lang);
+        const QString pause = caption(QStringLiteral("&Pause"), lang);
+        QVERIFY2(startPause->text() == start || startPause->text() == pause,
+                 qPrintable(startPause->text()));
+        if (startPause->text() == start) startPause->click();
+        QCOMPARE(startPause->text(), pause);
         auto *singleDepth = single->findChild<QLCDNumber *>(QStringLiteral("numDepth"));
         QVERIFY(singleDepth);
         // Start empties the receive buffer, so the first whole line may be a

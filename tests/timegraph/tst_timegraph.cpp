@@ -322,9 +322,9 @@ private slots:
         QVERIFY(w.ClockTimer->enabled());
         QVERIFY(!gStarted); // only Start sets it
 
-        // Activation puts "&Pause" back while the cycle stays stopped.
+        // Activation says what a press does: the cycle stays stopped.
         w.runActivate();
-        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Pause"));
+        QCOMPARE(w.cmdStartPause->text(), QStringLiteral("&Start"));
         QVERIFY(!w.DisplayTimer->enabled());
 
         w.cmdStartPause->click();
@@ -820,6 +820,9 @@ private slots:
         r->verifyDone();
         QVERIFY(w.recording());
         QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Stop Recording Data"));
+        // Coming back to the window keeps saying what a press does.
+        w.runActivate();
+        QCOMPARE(w.cmdDataOut->text(), QStringLiteral("Stop Recording Data"));
         QVERIFY(w.recordFile().endsWith(QStringLiteral("\\Record1")));
         const QString folder = w.recordFile().chopped(8);
         QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/libqorRTStrDll.so")),
@@ -886,9 +889,9 @@ private slots:
         QVERIFY(again.recordFile().endsWith(QStringLiteral("\\Record1")));
         QVERIFY(again.recordFileNo() != firstNo);
         QVERIFY(frmTimeGraph::recordFileOpen(firstNo));
-        // Activation shows Start whatever the state; the next press still stops.
+        // Activation shows what the next press does: it stops.
         again.runActivate();
-        QCOMPARE(again.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
+        QCOMPARE(again.cmdDataOut->text(), QStringLiteral("Stop Recording Data"));
         again.cmdDataOut_Click();
         QVERIFY(!again.recording());
         QVERIFY(!frmTimeGraph::recordFileOpen(again.recordFileNo()));
