@@ -101,7 +101,10 @@ for example in "$tmp"/example/ovix-example-c "$tmp"/example/ovix-example-cpp; do
     env QT_QPA_PLATFORM=xcb LD_PRELOAD="$preload" "$example" 12 >"$tmp/out" 2>"$tmp/err" ||
     status=$?
   cat "$tmp/err" >&2
-  [ "$status" -eq 0 ] || fail "$name exited with $status"
+  if [ "$status" -ne 0 ]; then
+    tail -n 20 "$tmp/out" >&2
+    fail "$name exited with $status"
+  fi
   # A value line: index, name, a number, unit, factor.
   grep -qP '^\d+\t[^\t]+\t-?[0-9.]+\t' "$tmp/out" || {
     cat "$tmp/out" >&2
