@@ -8,6 +8,7 @@
 #include "cData.h"
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmConfig.h"
 #include "frmDisplay.h"
@@ -480,11 +481,7 @@ private slots:
         feeder.stop();
         if (ovix) ovix->Disconnect();
         ovix.reset();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
-                forms::Unload(*form);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_COMPARE(forms::liveForms(), 0);
+        QVERIFY(unloadEveryForm());
         db.reset();
     }
 

@@ -7,6 +7,7 @@
 #include "forms/form.h"
 #include "forms/toolbar.h"
 #include "forms/vb.h"
+#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "grid/spreadgrid.h"
@@ -154,10 +155,7 @@ private slots:
         frmOpen::unloadIfLoaded();
         frmComm::unloadIfLoaded();
         // Whatever else OK or a command opened (display windows, dialogs).
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
-                forms::Unload(*form);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(unloadEveryForm());
         mdMultiLang::gLangID = 0;
         db.reset();
     }

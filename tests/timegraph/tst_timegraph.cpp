@@ -7,6 +7,7 @@
 #include "forms/dialogs.h"
 #include "forms/timer.h"
 #include "forms/vb.h"
+#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "frmTimeGraph.h"
@@ -88,10 +89,7 @@ private slots:
         frmTimeGraph::unloadIfLoaded();
         frmOpen::unloadIfLoaded();
         frmComm::unloadIfLoaded();
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<forms::Form *>(top); form && !form->isUnloaded())
-                forms::Unload(*form);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(ovixtest::unloadEveryForm());
         r->verifyDone();
         r.reset();
         frmTimeGraph::ResetForTests();
