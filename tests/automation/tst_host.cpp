@@ -1,5 +1,6 @@
 // ovix-regsvr and ovix-host run as a user runs them, in temporary user folders.
 
+#include "processrun.h"
 #include "tempenv.h"
 
 #include <QDir>
@@ -28,33 +29,18 @@ private slots:
     void exportsOnlyMarkedEntryPoints();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ovixtest::ProcessRun;
     // noDisplay: as on a machine without a display server, where creating
     // the application would abort.
     Run run(const QString &tool, const QStringList &args, bool noDisplay = false) {
-        QProcess p;
+        QProcessEnvironment env;
         if (noDisplay) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env = QProcessEnvironment::systemEnvironment();
             env.remove(QStringLiteral("DISPLAY"));
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-            p.setProcessEnvironment(env);
         }
-        p.start(QStringLiteral(OVIX_BIN "/") + tool, args);
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return ovixtest::runProcess(QStringLiteral(OVIX_BIN "/") + tool, args, env);
     }
     TempEnv m_env;
 };

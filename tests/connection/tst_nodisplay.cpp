@@ -7,6 +7,7 @@
 #include "automation/comhost.h"
 #include "automation/oleauto.h"
 #include "automation/variant.h"
+#include "processrun.h"
 #include "tempenv.h"
 
 #include <QProcess>
@@ -64,18 +65,11 @@ private:
         // An empty runtime folder: no Wayland compositor to find there.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_env.path(QStringLiteral("runtime")));
         env.remove(QStringLiteral("XDG_SESSION_TYPE"));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(program, args);
+        const ovixtest::ProcessRun p = ovixtest::runProcess(program, args, env);
         Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.errLines = QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        r.exitCode = p.exitCode;
+        r.out = p.out;
+        r.errLines = p.err.split(u'\n', Qt::SkipEmptyParts);
         return r;
     }
 
