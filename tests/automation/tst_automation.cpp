@@ -16,9 +16,11 @@
 #include "tempenv.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,50 @@ QStringList names(IDispatch *ovix) {
     return out;
 }
 
+// Writes n into an array element the way its type holds a number.
+HRESULT putNumber(SAFEARRAY *a, LONG index, int n) {
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(a, &vt);
+    if (vt == VT_I4) {
+        LONG value = n;
+        return SafeArrayPutElement(a, &index, &value);
+    }
+    if (vt == VT_BSTR) {
+        BStr text(QString::number(n));
+        return SafeArrayPutElement(a, &index, text.get());
+    }
+    Variant value = i4(n);
+    return SafeArrayPutElement(a, &index, &value);
+}
+
+// Reads an array element as text; "untouched" when the value handed in for
+// the result was left as it was.
+HRESULT getText(SAFEARRAY *a, LONG index, QString &text) {
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(a, &vt);
+    HRESULT hr;
+    if (vt == VT_I4) {
+        LONG value = -1;
+        hr = SafeArrayGetElement(a, &index, &value);
+        text = value == -1 ? QStringLiteral("untouched") : QString::number(value);
+    } else if (vt == VT_BSTR) {
+        BStr mark(QStringLiteral("untouched"));
+        BSTR value = mark.get();
+        hr = SafeArrayGetElement(a, &index, &value);
+        text = automation::fromBSTR(value);
+        if (value != mark.get()) SysFreeString(value);
+    } else {
+        VARIANT value{};
+        value.vt = VT_I4;
+        value.lVal = -1;
+        hr = SafeArrayGetElement(a, &index, &value);
+        text = value.vt == VT_I4 && value.lVal == -1 ? QStringLiteral("untouched")
+                                                     : automation::toQVariant(value).toString();
+        VariantClear(&value);
+    }
+    return hr;
+}
+
 } // namespace
 
 class tst_Automation : public QObject {
@@ -131,6 +177,8 @@ class tst_Automation : public QObject {
 private slots:
     void initTestCase();
     void layouts();
+    void arrayIndexBounds_data();
+    void arrayIndexBounds();
     void registration();
     void unknownClassAndInterface();
     void dispids_data();
@@ -256,6 +304,85 @@ void tst_Automation::layouts() {
     QCOMPARE(SafeArrayDestroy(a), DISP_E_ARRAYISLOCKED);
     QCOMPARE(SafeArrayUnaccessData(a), S_OK);
     QCOMPARE(SafeArrayDestroy(a), S_OK);
+    // Arrays have one dimension: an index has one number to check.
+    SAFEARRAYBOUND two[2] = {{2, 0}, {3, 1}};
+    QCOMPARE(SafeArrayCreate(VT_I4, 2, two), nullptr);
+    SAFEARRAY *one = SafeArrayCreate(VT_I4, 1, two);
+    QVERIFY(one);
+    QCOMPARE(SafeArrayDestroy(one), S_OK);
+}
+
+// Each element read and write checks the index against both bounds; one
+// outside leaves the array and the caller's value as they were.
+void tst_Automation::arrayIndexBounds_data() {
+    QTest::addColumn<int>("vt");
+    QTest::addColumn<int>("lower");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("inside");
+    // Both sides of each bound; where indices coincide, one row names them all.
+    const auto around = [](int vt, const char *type, LONG lower, ULONG count) {
+        const int64_t upper = int64_t(lower) + count - 1;
+        const std::pair<int64_t, const char *> sides[] = {{int64_t(lower) - 1, "lower - 1"},
+                                                          {lower, "lower"},
+                                                          {upper, "upper"},
+                                                          {upper + 1, "upper + 1"}};
+        std::map<int64_t, QStringList> rows;
+        for (const auto &[index, name] : sides)
+            // Bounds at the ends of the index range have nothing beyond them.
+            if (index >= INT32_MIN && index <= INT32_MAX) rows[index] << QLatin1String(name);
+        for (const auto &[index, names] : rows)
+            QTest::addRow("%s from %d, %u elements, %s", type, int(lower), unsigned(count),
+                          qPrintable(names.join(QLatin1String(" = "))))
+                << vt << int(lower) << int(count) << int(index)
+                << (index >= lower && index <= upper);
+    };
+    for (const auto &[vt, type] :
+         {std::pair{int(VT_I4), "I4"}, {int(VT_BSTR), "BSTR"}, {int(VT_VARIANT), "VARIANT"}}) {
+        around(vt, type, 0, 3);
+        around(vt, type, 5, 3);
+        around(vt, type, 1, 1);
+    }
+    around(VT_I4, "I4", -2, 3);
+    around(VT_I4, "I4", 0, 0);
+    around(VT_I4, "I4", 7, 0);
+    around(VT_I4, "I4", INT32_MIN, 2);
+    around(VT_I4, "I4", INT32_MAX - 1, 2);
+}
+
+void tst_Automation::arrayIndexBounds() {
+    QFETCH(int, vt);
+    QFETCH(int, lower);
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(bool, inside);
+    SAFEARRAY *a = SafeArrayCreateVector(VARTYPE(vt), lower, ULONG(count));
+    QVERIFY(a);
+    const auto destroy = qScopeGuard([a] { SafeArrayDestroy(a); });
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(putNumber(a, lower + k, 100 + k), S_OK);
+
+    const HRESULT expected = inside ? S_OK : DISP_E_BADINDEX;
+    QString text;
+    QCOMPARE(getText(a, index, text), expected);
+    QCOMPARE(text, inside ? QString::number(100 + (index - lower)) : QStringLiteral("untouched"));
+    QCOMPARE(putNumber(a, index, 7), expected);
+    for (int k = 0; k < count; ++k) {
+        QCOMPARE(getText(a, lower + k, text), S_OK);
+        QCOMPARE(text, QString::number(inside && lower + k == index ? 7 : 100 + k));
+    }
+
+    // One dimension, numbered from 1.
+    LONG bound = 12345;
+    for (UINT dim : {0u, 2u}) {
+        QCOMPARE(SafeArrayGetLBound(a, dim, &bound), DISP_E_BADINDEX);
+        QCOMPARE(SafeArrayGetUBound(a, dim, &bound), DISP_E_BADINDEX);
+    }
+    QCOMPARE(bound, 12345);
+    QCOMPARE(SafeArrayGetLBound(a, 1, &bound), S_OK);
+    QCOMPARE(bound, LONG(lower));
+    QCOMPARE(SafeArrayGetUBound(a, 1, &bound), S_OK);
+    QCOMPARE(int64_t(bound), int64_t(lower) + count - 1);
 }
 
 void tst_Automation::registration() {

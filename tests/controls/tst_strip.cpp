@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using ovixtest::keepForViewing;
@@ -33,6 +34,36 @@ int countColour(const QImage &image, const QRect &area, const QColor &colour) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixelColor(x, y) == colour) ++n;
     return n;
+}
+
+const QColor Blue(0, 0, 255);
+
+// Channel 1 in blue on a 0..100 scale.
+void scaleTo100(StripChart &c) {
+    c.setCurrentTrack(0);
+    c.setTrackMin(0);
+    c.setTrackMax(100);
+    c.setChannelColor(1, Blue);
+}
+
+// The chart drawn on a 400 x 300 image, and where its plot lies there.
+QImage rendered(StripChart &c, QRectF &plot) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        c.drawChart(p, QRectF(image.rect()));
+    }
+    c.resize(image.size());
+    plot = c.plotRect();
+    return image;
+}
+
+// The rows of the plot within 4 of a value on the 0..100 scale, across the plot.
+QRect valueBand(const QRectF &plot, double value) {
+    const int top = int(plot.bottom() - plot.height() * std::min(value + 4, 100.0) / 100) + 1;
+    const int bottom = int(plot.bottom() - plot.height() * std::max(value - 4, 0.0) / 100);
+    return QRect(QPoint(int(plot.left()), top), QPoint(int(plot.right()) + 1, bottom));
 }
 
 } // namespace
@@ -296,42 +327,108 @@ private slots:
         QCOMPARE(StripChart::formatTime(day, format), text);
     }
 
-    void aSpikeSurvivesTheReduction_data() {
-        QTest::addColumn<int>("extra");   // points added beyond the ring's size
-        QTest::addColumn<int>("spikeAt"); // index among the points kept
-        QTest::newRow("ring not full") << 0 << 14401;
-        QTest::newRow("wrapped, spike among the newest") << 5 << 28797;
-        QTest::newRow("wrapped, spike among the oldest") << 5 << 3;
-        QTest::newRow("wrapped far, spike inside a run") << 10000 << 20007;
+    void anExtremeSurvivesTheReduction_data() {
+        QTest::addColumn<int>("extra");      // points added beyond the ring's size
+        QTest::addColumn<int>("extremeAt");  // index among the points kept
+        QTest::addColumn<double>("base");    // the value of every other point
+        QTest::addColumn<double>("extreme"); // the one that must show
+        QTest::newRow("ring not full") << 0 << 14401 << 10.0 << 95.0;
+        QTest::newRow("wrapped, spike among the newest") << 5 << 28797 << 10.0 << 95.0;
+        QTest::newRow("wrapped, spike among the oldest") << 5 << 3 << 10.0 << 95.0;
+        QTest::newRow("wrapped far, spike inside a run") << 10000 << 20007 << 10.0 << 95.0;
+        QTest::newRow("dip, ring not full") << 0 << 14401 << 90.0 << 5.0;
+        QTest::newRow("wrapped, dip among the newest") << 5 << 28797 << 90.0 << 5.0;
+        QTest::newRow("wrapped, dip among the oldest") << 5 << 3 << 90.0 << 5.0;
+        QTest::newRow("wrapped far, dip inside a run") << 10000 << 20007 << 90.0 << 5.0;
+        QTest::newRow("dip first of a summary run") << 0 << 14400 << 90.0 << 5.0;
+        QTest::newRow("dip last of a summary run") << 0 << 14415 << 90.0 << 5.0;
     }
-    void aSpikeSurvivesTheReduction() {
-        // 28800 points on a 400-pixel-wide plot: one high value must show.
+    void anExtremeSurvivesTheReduction() {
+        // 28800 points on a 400-pixel-wide plot: one value far from the rest must show.
         QFETCH(int, extra);
-        QFETCH(int, spikeAt);
+        QFETCH(int, extremeAt);
+        QFETCH(double, base);
+        QFETCH(double, extreme);
         StripChart c;
         c.setTimeSpan(28799.5 * Second);
-        c.setCurrentTrack(0);
-        c.setTrackMin(0);
-        c.setTrackMax(100);
-        c.setChannelColor(1, QColor(0, 0, 255));
+        scaleTo100(c);
         for (int i = 0; i < 28800 + extra; ++i)
-            c.AddPoint(1, T0 + i * Second, i == extra + spikeAt ? 95 : 10);
+            c.AddPoint(1, T0 + i * Second, i == extra + extremeAt ? extreme : base);
         QCOMPARE(c.PointCount(1), 28800);
-        QImage image(400, 300, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter p(&image);
-            c.drawChart(p, QRectF(image.rect()));
+        QRectF plot;
+        const QImage image = rendered(c, plot);
+        QVERIFY(countColour(image, valueBand(plot, extreme), Blue) >= 1);
+        const int x = int(plot.left() + plot.width() * (extremeAt + 0.5) / 28800.0);
+        QVERIFY(countColour(image, QRect(x - 2, int(plot.top()), 5, int(plot.height())), Blue) >
+                10);
+    }
+
+    // Points that share a time share a pixel of the time axis however the
+    // pixels are cut, and are the only points there: the pixel shows its
+    // lowest and its highest value, wherever they stand among its points,
+    // and they show nowhere else.
+    void aPixelKeepsItsLowAndHigh_data() {
+        QTest::addColumn<double>("base");         // one point a second
+        QTest::addColumn<QList<double>>("pixel"); // all at the 30th second
+        QTest::addColumn<int>("plotMode");
+        using L = QList<double>;
+        QTest::newRow("dip first") << 90.0 << L{5, 90, 90, 90} << 1;
+        QTest::newRow("dip last") << 90.0 << L{90, 90, 90, 5} << 1;
+        QTest::newRow("dip between") << 90.0 << L{90, 5, 90} << 1;
+        QTest::newRow("dip beside the spike") << 50.0 << L{50, 5, 95, 50} << 1;
+        QTest::newRow("spike beside the dip") << 50.0 << L{50, 95, 5, 50} << 1;
+        QTest::newRow("dip first, spike last") << 50.0 << L{5, 50, 95} << 1;
+        QTest::newRow("spike first, dip last") << 50.0 << L{95, 50, 5} << 1;
+        QTest::newRow("spike first") << 10.0 << L{95, 10, 10, 10} << 1;
+        QTest::newRow("spike last") << 10.0 << L{10, 10, 10, 95} << 1;
+        QTest::newRow("a single dip") << 90.0 << L{5} << 1;
+        QTest::newRow("a single spike") << 10.0 << L{95} << 1;
+        QTest::newRow("dip first, steps") << 90.0 << L{5, 90, 90, 90} << 0;
+        QTest::newRow("dip beside the spike, steps") << 50.0 << L{50, 5, 95, 50} << 0;
+        QTest::newRow("a single dip, steps") << 90.0 << L{5} << 0;
+        // Long enough to be read through the summaries of whole runs.
+        L many(80, 50.0);
+        many[41] = 5;
+        many[57] = 95;
+        QTest::newRow("dip and spike inside runs") << 50.0 << many << 1;
+        many[41] = many[57] = 50;
+        many.front() = 5;
+        many.back() = 95;
+        QTest::newRow("dip first, spike last of many") << 50.0 << many << 1;
+    }
+    void aPixelKeepsItsLowAndHigh() {
+        QFETCH(double, base);
+        QFETCH(QList<double>, pixel);
+        QFETCH(int, plotMode);
+        StripChart c;
+        c.setTimeSpan(60 * Second);
+        c.setPlotMode(int16_t(plotMode));
+        scaleTo100(c);
+        for (int i = 0; i <= 60; ++i)
+            for (double v : i == 30 ? pixel : QList<double>{base})
+                QVERIFY(c.AddPoint(1, T0 + i * Second, v));
+        QRectF plot;
+        const QImage image = rendered(c, plot);
+        const double step = plot.width() / 60;
+        const int x = int(plot.left() + 30 * step);
+        // A step holds the value until the next point.
+        const int after = x + 3 + (plotMode == 0 ? int(std::ceil(step)) : 0);
+        for (double v : {*std::min_element(pixel.begin(), pixel.end()),
+                         *std::max_element(pixel.begin(), pixel.end())}) {
+            if (v == base) continue;
+            const QRect band = valueBand(plot, v);
+            const QByteArray what = QByteArray::number(v);
+            QVERIFY2(countColour(image, QRect(x - 2, band.top(), 5, band.height()), Blue) > 0,
+                     what.constData());
+            QVERIFY2(countColour(image,
+                                 QRect(band.left(), band.top(), x - 3 - band.left(), band.height()),
+                                 Blue) == 0,
+                     what.constData());
+            QVERIFY2(countColour(image,
+                                 QRect(after, band.top(), band.right() - after, band.height()),
+                                 Blue) == 0,
+                     what.constData());
         }
-        c.resize(image.size());
-        const QRectF plot = c.plotRect();
-        const int topBand = int(plot.top() + plot.height() * 0.08);
-        const QRect high(int(plot.left()), int(plot.top()) + 1, int(plot.width()) + 2,
-                         topBand - int(plot.top()));
-        QVERIFY(countColour(image, high, QColor(0, 0, 255)) >= 1);
-        const int spikeX = int(plot.left() + plot.width() * (spikeAt + 0.5) / 28800.0);
-        QVERIFY(countColour(image, QRect(spikeX - 2, int(plot.top()), 5, int(plot.height())),
-                            QColor(0, 0, 255)) > 10);
     }
 
     void columnsStandSideBySide() {

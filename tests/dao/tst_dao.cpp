@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -238,31 +242,117 @@ private slots:
         QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 3);
     }
 
+    // Another connection holds the write lock. A save waits for it to let go
+    // within the lock wait and fails once that has passed. The order of
+    // events shows the wait: the save begins while the lock is held and ends
+    // after the holder lets go, and what it stored copies the holder's change.
+    void waitsForAnotherWriter_data() {
+        QTest::addColumn<QByteArray>("begin"); // how the other connection holds the file
+        QTest::addColumn<bool>("unit");        // the save is a unit of writing
+        QTest::addColumn<bool>("outlasted");   // held longer than the save waits
+        QTest::newRow("one statement") << QByteArray("BEGIN IMMEDIATE") << false << false;
+        QTest::newRow("one statement, file held whole")
+            << QByteArray("BEGIN EXCLUSIVE") << false << false;
+        QTest::newRow("a unit of writing") << QByteArray("BEGIN IMMEDIATE") << true << false;
+        QTest::newRow("one statement, held too long")
+            << QByteArray("BEGIN IMMEDIATE") << false << true;
+        QTest::newRow("a unit of writing, held too long")
+            << QByteArray("BEGIN IMMEDIATE") << true << true;
+    }
     void waitsForAnotherWriter() {
-        // Another connection holds the file for a moment; the save waits
-        // rather than fails.
-        std::atomic<bool> locked{false};
+        QFETCH(QByteArray, begin);
+        QFETCH(bool, unit);
+        QFETCH(bool, outlasted);
+        struct Events {
+            std::mutex mutex;
+            std::condition_variable changed;
+            QStringList seen;
+            void note(const QString &event, bool once = false) {
+                const std::lock_guard lock(mutex);
+                if (once && seen.contains(event)) return;
+                seen << event;
+                changed.notify_all();
+            }
+            // Waits until any of these has happened or the time is up.
+            void await(const QStringList &any, std::chrono::milliseconds limit) {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, limit, [&] {
+                    return std::any_of(any.begin(), any.end(),
+                                       [&](const QString &e) { return seen.contains(e); });
+                });
+            }
+        } events;
+        const QStringList saveEnded{QStringLiteral("saved"), QStringLiteral("save failed")};
+        const auto began = [](unsigned, void *context, void *, void *) {
+            static_cast<Events *>(context)->note(QStringLiteral("save began"), true);
+            return 0;
+        };
+        sqlite3_trace_v2(m_db->handle(), SQLITE_TRACE_STMT, began, &events);
+
+        int heldRc = -1, commitRc = -1;
         std::thread holder([&] {
             sqlite3 *other = nullptr;
-            sqlite3_open(m_path.toUtf8().constData(), &other);
-            sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Items SET Unit = 'ft' WHERE ID = 1;",
-                         nullptr, nullptr, nullptr);
-            locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            heldRc = sqlite3_open(m_path.toUtf8().constData(), &other);
+            // Letting go waits out a read the save may be making just then.
+            sqlite3_busy_timeout(other, 10000);
+            if (heldRc == SQLITE_OK)
+                heldRc = sqlite3_exec(
+                    other, (begin + "; UPDATE Items SET Unit = 'ft' WHERE ID = 1").constData(),
+                    nullptr, nullptr, nullptr);
+            if (heldRc == SQLITE_OK) {
+                events.note(QStringLiteral("held"));
+                events.await(QStringList(saveEnded) << QStringLiteral("save began"),
+                             std::chrono::seconds(30));
+                // Long enough for the save to meet the lock; a save that does
+                // not wait ends sooner.
+                events.await(saveEnded, outlasted ? std::chrono::milliseconds(30000)
+                                                  : std::chrono::milliseconds(300));
+                events.note(QStringLiteral("letting go"));
+                commitRc = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                events.note(QStringLiteral("not held"));
+            }
             sqlite3_close(other);
         });
-        while (!locked)
-            std::this_thread::yield();
+        events.await({QStringLiteral("held"), QStringLiteral("not held")},
+                     std::chrono::seconds(30));
+
+        const int wait = Database::lockWaitMs();
+        if (outlasted) Database::setLockWaitMs(300);
+        int error = 0;
         try {
-            m_db->Execute(QStringLiteral("INSERT INTO Items (Unit) VALUES (?)"),
-                          {QStringLiteral("x")});
+            std::optional<dao::Transaction> whole;
+            if (unit) whole.emplace(*m_db);
+            m_db->Execute(QStringLiteral("INSERT INTO Items (\"Data Name\", Unit) "
+                                         "SELECT 'copy', Unit FROM Items WHERE ID = 1"));
+            if (whole) whole->commit();
+            events.note(QStringLiteral("saved"));
         } catch (const vb::Error &e) {
-            holder.join();
-            QFAIL(qPrintable(e.description()));
+            error = e.number();
+            events.note(QStringLiteral("save failed"));
         }
+        Database::setLockWaitMs(wait);
         holder.join();
-        QCOMPARE(m_db->OpenRecordset(QStringLiteral("Items"))->RecordCount(), 4);
+        sqlite3_trace_v2(m_db->handle(), 0, nullptr, nullptr);
+
+        QCOMPARE(heldRc, SQLITE_OK);
+        QCOMPARE(commitRc, SQLITE_OK);
+        const auto unitOf = [&](const QString &name) {
+            auto rs = m_db->OpenRecordset(
+                QStringLiteral("SELECT Unit FROM Items WHERE \"Data Name\" = ?"), {name});
+            return rs->isEOF() ? QStringLiteral("<none>") : rs->field(0).toString();
+        };
+        QCOMPARE(unitOf(QStringLiteral("Depth")), QStringLiteral("ft"));
+        if (outlasted) {
+            QCOMPARE(events.seen, QStringList({"held", "save began", "save failed", "letting go"}));
+            QCOMPARE(error, int(dao::ErrLocked));
+            QCOMPARE(unitOf(QStringLiteral("copy")), QStringLiteral("<none>"));
+            QVERIFY(!m_db->inTransaction());
+        } else {
+            QCOMPARE(error, 0);
+            QCOMPARE(events.seen, QStringList({"held", "save began", "letting go", "saved"}));
+            QCOMPARE(unitOf(QStringLiteral("copy")), QStringLiteral("ft"));
+        }
     }
 
     // A transaction stores whole or not at all; inside another one it is a
