@@ -3,6 +3,7 @@
 //   - Qt Charts fed all the points,
 //   - Qt Charts fed the strip chart's own min/max-per-pixel decimation,
 //   - bare QPainter polylines of that decimation (the cost of the pixels).
+// Before that, the time AddPoint takes to load all the points.
 // Qt Charts is set up as a careful user would: the view shown off screen, a
 // 1 px cosmetic pen on every series, no antialiasing on either side, the same
 // plot area and columns, OpenGL series where the platform has OpenGL. Every
@@ -199,6 +200,25 @@ bool openGLAvailable() {
     return surface.isValid() && context.create() && context.makeCurrent(&surface);
 }
 
+// The time graph's chart: tracks as columns under one time axis.
+void setUpChart(strip::StripChart &chart) {
+    chart.setPointsPerChannel(Points);
+    chart.setTrackCount(Tracks);
+    chart.setChannelCount(Tracks);
+    chart.setTitleCount(Tracks + 1);
+    chart.setTimeSpan(Points * Second);
+    chart.setMajorDivisions(10);
+    for (int i = 0; i < Tracks; ++i) {
+        chart.setCurrentTrack(int16_t(i));
+        chart.setTrackStyleD(2);
+        chart.setTrackMin(0);
+        chart.setTrackMax(1000);
+        chart.setCurrentTitle(int16_t(i + 1));
+        chart.setTitleX(float((i + 1 - 0.6) * 0.91 / Tracks + 0.09));
+        chart.setCaption(QStringLiteral("T%1").arg(i));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -221,29 +241,44 @@ int main(int argc, char **argv) {
         }
     }
 
-    // The time graph's chart: tracks as columns under one time axis.
-    strip::StripChart chart;
-    chart.setPointsPerChannel(Points);
-    chart.setTrackCount(Tracks);
-    chart.setChannelCount(Tracks);
-    chart.setTitleCount(Tracks + 1);
-    chart.setTimeSpan(Points * Second);
-    chart.setMajorDivisions(10);
-    for (int i = 0; i < Tracks; ++i) {
-        chart.setCurrentTrack(int16_t(i));
-        chart.setTrackStyleD(2);
-        chart.setTrackMin(0);
-        chart.setTrackMax(1000);
-        chart.setCurrentTitle(int16_t(i + 1));
-        chart.setTitleX(float((i + 1 - 0.6) * 0.91 / Tracks + 0.09));
-        chart.setCaption(QStringLiteral("T%1").arg(i));
+    // The time graph's chart on screen, loaded with every point: into a new
+    // chart, whose ring memory the system hands out on first touch, and again
+    // into the same chart, its rings full, as a chart that runs for long.
+    const auto load = [&values](strip::StripChart &c, double from) {
+        QElapsedTimer t;
+        t.start();
+        for (int p = 0; p < Points; ++p)
+            for (int i = 0; i < Tracks; ++i)
+                c.AddPoint(int16_t(i), from + p * Second, values[size_t(i)][size_t(p)]);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> loadNewMs, loadFullMs, touchMs;
+    size_t ringBytes = 0;
+    {
+        // Kept to the end, so every new chart takes memory not used before.
+        std::vector<std::unique_ptr<strip::StripChart>> loaded;
+        std::vector<std::vector<char>> touched;
+        for (int r = 0; r < runs; ++r) {
+            auto &c = *loaded.emplace_back(std::make_unique<strip::StripChart>());
+            setUpChart(c);
+            c.setAttribute(Qt::WA_DontShowOnScreen);
+            c.resize(Width, Height);
+            c.show();
+            QApplication::processEvents();
+            loadNewMs.push_back(load(c, T0));
+            loadFullMs.push_back(load(c, T0 + Points * Second));
+            QApplication::processEvents();
+            ringBytes = c.pointMemoryBytes();
+            QElapsedTimer t;
+            t.start();
+            touched.emplace_back(ringBytes, char(1));
+            touchMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
     }
-    QElapsedTimer fill;
-    fill.start();
-    for (int p = 0; p < Points; ++p)
-        for (int i = 0; i < Tracks; ++i)
-            chart.AddPoint(int16_t(i), T0 + p * Second, values[size_t(i)][size_t(p)]);
-    const double fillMs = double(fill.nsecsElapsed()) / 1e6;
+
+    strip::StripChart chart;
+    setUpChart(chart);
+    load(chart, T0);
 
     // The strip chart's decimated polylines, exactly as it draws them.
     PolylineRecorder recorder;
@@ -359,7 +394,14 @@ int main(int argc, char **argv) {
                 gl ? "available (OpenGL series timed too)" : "not available on this platform");
     std::printf("strip chart decimation: %zu points drawn in %zu polylines, plot %.0f x %.0f\n",
                 decimatedPoints, lines.size(), plot.width(), plot.height());
-    std::printf("strip chart fill (AddPoint of all points): %.1f ms\n", fillMs);
+    const auto verdict = [](bool ok) { return ok ? "met" : "NOT met"; };
+    std::printf("load 720 K points (%d x %d AddPoint calls, chart on screen): %.1f ms into a new "
+                "chart (goal < 50 ms: %s)\n",
+                Tracks, Points, median(loadNewMs), verdict(median(loadNewMs) < 50));
+    std::printf("  the system's first touch of as much fresh memory (%.1f MB, the rings), "
+                "timed alone: %.1f ms\n",
+                double(ringBytes) / (1024.0 * 1024.0), median(touchMs));
+    std::printf("  again into the same chart, its rings full: %.1f ms\n", median(loadFullMs));
     std::map<std::string, double> medians;
     for (const Side &side : sides) {
         medians[side.name] = median(side.ms);
@@ -376,7 +418,6 @@ int main(int argc, char **argv) {
     const double dec = fastest("Qt Charts, decimated", "Qt Charts OpenGL, decimated");
     std::printf("strip chart full draw / bare polylines: %.2fx (for reading)\n",
                 medians["strip chart full draw"] / bare);
-    const auto verdict = [](bool ok) { return ok ? "met" : "NOT met"; };
     std::printf("Qt Charts all points / strip chart: %6.1fx (goal >= 20x: %s)\n", all / strip,
                 verdict(all / strip >= 20));
     std::printf("Qt Charts decimated / strip chart:  %6.2fx (goal >= 1.5x: %s)\n", dec / strip,

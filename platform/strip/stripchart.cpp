@@ -191,16 +191,6 @@ QString StripChart::formatTime(double day, const QString &format) {
 
 // ---- channels --------------------------------------------------------------
 
-void StripChart::noteSlot(Channel &ch, int32_t slot, float value) {
-    const size_t j = size_t(slot / Channel::Block);
-    if (slot % Channel::Block == 0) {
-        ch.blockLow[j] = ch.blockHigh[j] = value;
-    } else {
-        ch.blockLow[j] = std::min(ch.blockLow[j], value);
-        ch.blockHigh[j] = std::max(ch.blockHigh[j], value);
-    }
-}
-
 void StripChart::resizeRing(Channel &ch, int32_t capacity) {
     if (ch.times.empty()) return; // allocated at the first point
     const int32_t keep = std::min(ch.count, capacity);
@@ -423,12 +413,18 @@ bool StripChart::AddPoint(int16_t track, double time, double value) {
     ch.values[size_t(slot)] = value;
     noteSlot(ch, slot, float(value));
     ++ch.added;
-    forgetSteps(ch);
+    if (!ch.steps.empty()) forgetSteps(ch);
     ch.trace.valid = false;
     // The view follows the clock as it now reads, also when it stepped back.
     m_latestTime = time;
     m_hasPoints = true;
-    update(movingRect());
+    // No layout here: a load of many points costs the ring and no more. Until
+    // a paint has laid the chart out, the whole of it is due anyway.
+    const QRect due = screenLayoutValid() ? m_movingRect : rect();
+    if (due != m_pendingUpdate) {
+        update(due);
+        if (isVisible() && updatesEnabled()) m_pendingUpdate = due;
+    }
     return true;
 }
 
@@ -471,9 +467,8 @@ void StripChart::changeEvent(QEvent *event) {
 }
 
 QRect StripChart::movingRect() const {
-    const Layout l = layoutFor(this, QRectF(rect()));
-    const double top = std::max(0.0, l.plot.top() - QFontMetricsF(chartFont(), this).height());
-    return QRectF(0, top, width(), height() - top).toAlignedRect() & rect();
+    screenLayout();
+    return m_movingRect;
 }
 
 size_t StripChart::pointMemoryBytes() const {
@@ -764,14 +759,27 @@ StripChart::ColumnText StripChart::fitColumnText(const QPaintDevice *device, dou
     return out;
 }
 
-StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRectF &rect) const {
-    const bool screen = device == this && rect == QRectF(this->rect());
-    if (screen && m_layoutGeneration == m_generation && m_layoutSize == size()) {
-        Layout l = m_layout;
-        l.viewEnd = viewEnd();
-        l.viewStart = l.viewEnd - m_timeSpan;
-        return l;
+const StripChart::Layout &StripChart::screenLayout() const {
+    if (!screenLayoutValid()) {
+        m_layout = computeLayout(this, QRectF(rect()));
+        m_layoutGeneration = m_generation;
+        m_layoutSize = size();
+        // The time labels over the plot and the band under it.
+        const double top =
+            std::max(0.0, m_layout.plot.top() - QFontMetricsF(chartFont(), this).height());
+        m_movingRect = QRectF(0, top, width(), height() - top).toAlignedRect() & rect();
     }
+    m_layout.viewEnd = viewEnd();
+    m_layout.viewStart = m_layout.viewEnd - m_timeSpan;
+    return m_layout;
+}
+
+StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRectF &rect) const {
+    if (device == this && rect == QRectF(this->rect())) return screenLayout();
+    return computeLayout(device, rect);
+}
+
+StripChart::Layout StripChart::computeLayout(const QPaintDevice *device, const QRectF &rect) const {
     Layout l;
     l.whole = rect;
     l.scale = device && device->logicalDpiY() > 0 ? device->logicalDpiY() / 96.0 : 1.0;
@@ -824,11 +832,6 @@ StripChart::Layout StripChart::layoutFor(const QPaintDevice *device, const QRect
     placeTitles(device, rect, l);
     l.viewEnd = viewEnd();
     l.viewStart = l.viewEnd - m_timeSpan;
-    if (screen) {
-        m_layout = l;
-        m_layoutGeneration = m_generation;
-        m_layoutSize = size();
-    }
     return l;
 }
 
@@ -968,14 +971,14 @@ std::vector<StripChart::TimeLabel> StripChart::timeLabels(const Layout &l,
 }
 
 QRectF StripChart::titleRect(int16_t title) const {
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
     if (title < 0 || size_t(title) >= l.titles.size() || l.titles[size_t(title)].lines.isEmpty())
         return {};
     return l.titles[size_t(title)].box;
 }
 
 QString StripChart::shownTitle(int16_t title) const {
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
     if (title < 0 || size_t(title) >= l.titles.size()) return {};
     return l.titles[size_t(title)].lines.join(QLatin1Char('\n'));
 }
@@ -994,7 +997,7 @@ QStringList StripChart::printedTitles(const QPaintDevice *device, double left, d
 
 QStringList StripChart::shownTimeLabels() const {
     QStringList out;
-    for (const TimeLabel &label : timeLabels(layoutFor(this, QRectF(rect())), this))
+    for (const TimeLabel &label : timeLabels(screenLayout(), this))
         out << label.text;
     return out;
 }
@@ -1002,7 +1005,7 @@ QStringList StripChart::shownTimeLabels() const {
 bool StripChart::event(QEvent *event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
     for (size_t i = 1; i < l.titles.size() && l.columns; ++i) {
         if (l.titles[i].lines.isEmpty() || !l.titles[i].box.contains(help->pos())) continue;
         QToolTip::showText(help->globalPos(), m_titles[i].caption, this,
@@ -1382,7 +1385,10 @@ void StripChart::drawChart(QPainter &painter, const QRectF &rect) const {
 }
 
 void StripChart::paintEvent(QPaintEvent *event) {
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
+    // Painted over, what AddPoint queued is no longer pending: the next point
+    // queues its update again.
+    if ((QRegion(m_pendingUpdate) - event->region()).isEmpty()) m_pendingUpdate = QRect();
     // The still picture is drawn once per settings and size; each tick
     // copies it back and draws what moved on top.
     const qreal ratio = devicePixelRatioF();
@@ -1427,19 +1433,19 @@ void StripChart::RightClickAction() {
 // ---- mouse -----------------------------------------------------------------
 
 double StripChart::timeAtPosition(const QPointF &pos) const {
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
     const double f = l.columns ? (pos.y() - l.plot.top()) / l.plot.height()
                                : (pos.x() - l.plot.left()) / l.plot.width();
     return l.viewStart + std::clamp(f, 0.0, 1.0) * (l.viewEnd - l.viewStart);
 }
 
 QRectF StripChart::plotRect() const {
-    return layoutFor(this, QRectF(rect())).plot;
+    return screenLayout().plot;
 }
 
 QRectF StripChart::columnRect(int16_t track) const {
     if (track < 0 || size_t(track) >= m_tracks.size()) return {};
-    const Layout l = layoutFor(this, QRectF(rect()));
+    const Layout &l = screenLayout();
     if (!l.columns) return {};
     const double width = l.plot.width() / double(m_tracks.size());
     return {l.plot.left() + width * track, l.plot.top(), width, l.plot.height()};

@@ -35,6 +35,8 @@
 // view are skipped by a binary search, and those in view are read through
 // minimum/maximum summaries of 16 points, then reduced to the lowest and
 // highest value per pixel along the time axis (two vertices per pixel).
+// Adding a point costs its slot in the ring and its run's summary; the
+// layout waits for the paint.
 
 #include <QColor>
 #include <QFont>
@@ -45,6 +47,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -310,6 +313,13 @@ private:
     enum class Pass { Still, Moving };
 
     Layout layoutFor(const QPaintDevice *device, const QRectF &rect) const;
+    Layout computeLayout(const QPaintDevice *device, const QRectF &rect) const;
+    // The widget's own layout, laid out again only after a setting or the
+    // size changed; its view follows the latest point.
+    const Layout &screenLayout() const;
+    bool screenLayoutValid() const {
+        return m_layoutGeneration == m_generation && m_layoutSize == size();
+    }
     void drawPass(QPainter &painter, const QRectF &rect, const Layout &l, Pass pass) const;
     void drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) const;
     void drawColumns(QPainter &painter, const Layout &l, Pass pass) const;
@@ -349,7 +359,16 @@ private:
     void fitTimeLabels(const QPaintDevice *device, double room, double length, Layout &l) const;
     std::vector<TimeLabel> timeLabels(const Layout &l, const QPaintDevice *device) const;
     void resizeRing(Channel &ch, int32_t capacity);
-    static void noteSlot(Channel &ch, int32_t slot, float value);
+    // Here, so that every point's call is inlined.
+    static void noteSlot(Channel &ch, int32_t slot, float value) {
+        const size_t j = size_t(slot / Channel::Block);
+        if (slot % Channel::Block == 0) {
+            ch.blockLow[j] = ch.blockHigh[j] = value;
+        } else {
+            ch.blockLow[j] = std::min(ch.blockLow[j], value);
+            ch.blockHigh[j] = std::max(ch.blockHigh[j], value);
+        }
+    }
     void moveCursorTo(const QPointF &pos);
     // A setting that changes the look: the cached layout and picture go.
     void settingsChanged();
@@ -383,6 +402,9 @@ private:
     mutable Layout m_layout;
     mutable quint64 m_layoutGeneration = ~quint64(0);
     mutable QSize m_layoutSize;
+    mutable QRect m_movingRect; // laid out with m_layout
+    // What AddPoint queued an update of and no paint has covered yet.
+    QRect m_pendingUpdate;
     QPixmap m_still;
     quint64 m_stillGeneration = ~quint64(0);
     // The time labels over the still picture's band under them.

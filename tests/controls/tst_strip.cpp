@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -64,6 +65,14 @@ QRect valueBand(const QRectF &plot, double value) {
     const int top = int(plot.bottom() - plot.height() * std::min(value + 4, 100.0) / 100) + 1;
     const int bottom = int(plot.bottom() - plot.height() * std::max(value - 4, 0.0) / 100);
     return QRect(QPoint(int(plot.left()), top), QPoint(int(plot.right()) + 1, bottom));
+}
+
+// The chart drawn afresh at its size, nothing kept from before.
+QImage freshDraw(const StripChart &c) {
+    QImage image(c.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    c.drawChart(painter, QRectF(image.rect()));
+    return image;
 }
 
 } // namespace
@@ -647,12 +656,7 @@ private slots:
         c.resize(520, 320);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        const auto fresh = [&c] {
-            QImage image(c.size(), QImage::Format_RGB32);
-            QPainter painter(&image);
-            c.drawChart(painter, QRectF(image.rect()));
-            return image;
-        };
+        const auto fresh = [&c] { return freshDraw(c); };
         const auto shown = [&c] {
             return c.grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
@@ -661,6 +665,94 @@ private slots:
         c.AddPoint(1, T0 + 41 * Second, 90);
         c.Redraw();
         QCOMPARE(shown(), fresh());
+    }
+
+    // Points added without Redraw reach the screen at its next paint, however
+    // the chart got there; a point added before that paint is not lost to the
+    // update already queued. Read from what the window shows, not from a
+    // grab, which would paint the whole chart anew.
+    void pointsReachTheScreenWithoutRedraw_data() {
+        QTest::addColumn<int>("path");
+        QTest::addRow("after a paint") << 0;
+        QTest::addRow("several before the paint") << 1;
+        QTest::addRow("after a setting, before its paint") << 2;
+        QTest::addRow("after a resize, before its paint") << 3;
+        QTest::addRow("while hidden, then shown") << 4;
+        QTest::addRow("while updates are held") << 5;
+        QTest::addRow("after a Redraw") << 6;
+        QTest::addRow("a late point, after the paint of the one before") << 7;
+    }
+    void pointsReachTheScreenWithoutRedraw() {
+        QFETCH(int, path);
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            c.setTrackStyleD(path % 2 == 0 ? 2 : 0);
+            c.setTrackMax(100);
+            for (int s = 0; s <= 20; ++s)
+                c.AddPoint(i, T0 + s * Second, 20.0 * (i + 1) + (s * 7) % 23);
+        }
+        c.resize(420, 260);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const auto onScreen = [&c] {
+            return c.screen()->grabWindow(c.winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        };
+        const auto fresh = [&c] { return freshDraw(c); };
+        QTRY_COMPARE(onScreen(), fresh());
+        const QImage before = onScreen();
+        int second = 21;
+        const auto addPoint = [&c, &second](double value) {
+            for (int16_t i = 0; i < 3; ++i)
+                QVERIFY(c.AddPoint(i, T0 + second * Second, value + 10 * i));
+            ++second;
+        };
+        switch (path) {
+        case 0:
+            addPoint(90);
+            break;
+        case 1:
+            for (int k = 0; k < 5; ++k)
+                addPoint(10 + 15 * k);
+            break;
+        case 2:
+            c.setCurrentTrack(0);
+            c.setTrackMin(-50);
+            addPoint(90);
+            break;
+        case 3:
+            c.resize(460, 300);
+            addPoint(90);
+            break;
+        case 4:
+            c.hide();
+            addPoint(90);
+            c.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&c));
+            break;
+        case 5:
+            c.setUpdatesEnabled(false);
+            addPoint(90);
+            QCoreApplication::processEvents();
+            addPoint(5);
+            c.setUpdatesEnabled(true);
+            break;
+        case 6:
+            addPoint(90);
+            c.Redraw();
+            addPoint(5);
+            break;
+        default:
+            addPoint(90);
+            QTRY_COMPARE(onScreen(), fresh());
+            QVERIFY(c.AddPoint(1, T0 + (second - 5.5) * Second, 3));
+            break;
+        }
+        QTRY_COMPARE(onScreen(), fresh());
+        QVERIFY(onScreen() != before);
     }
 
     void printChartStaysInItsBox() {
