@@ -269,12 +269,47 @@ QString frmComm::ReadPortLine() {
     return ReadLine(Comm1, SeparatorChar(), &m_pace);
 }
 
+namespace {
+
+// The line being read, reused from read to read: the path runs at every tick.
+// A read that finds it taken (none does today) gets its own.
+class LineBuffer {
+public:
+    LineBuffer() : m_text(t_busy ? m_own : t_spare) {
+        m_borrowed = !t_busy;
+        t_busy = true;
+        m_text.resize(0);
+    }
+    ~LineBuffer() {
+        if (!m_borrowed) return;
+        t_busy = false;
+        // A flood passed through leaves no megabytes behind.
+        if (m_text.capacity() > 4 * (frmComm::kMaxLineChars + 1)) m_text = QString();
+    }
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+    QString &text() { return m_text; }
+
+private:
+    static thread_local QString t_spare;
+    static thread_local bool t_busy;
+    QString m_own;
+    QString &m_text;
+    bool m_borrowed = false;
+};
+
+thread_local QString LineBuffer::t_spare;
+thread_local bool LineBuffer::t_busy = false;
+
+} // namespace
+
 QString frmComm::ReadLine(serial::LineSource &port, QChar separator, LinePace *pace) {
-    const auto input = [&port]() -> QString {
+    // Appends what has arrived; an unreadable port finds nothing.
+    const auto input = [&port](QString &into, qsizetype max) -> qsizetype {
         try {
-            return port.Input();
+            return port.AppendInput(into, max);
         } catch (...) {
-            return QString(); // an unreadable port finds nothing
+            return 0;
         }
     };
     double charMs = 0;
@@ -283,14 +318,16 @@ QString frmComm::ReadLine(serial::LineSource &port, QChar separator, LinePace *p
     } catch (...) {
     }
     QElapsedTimer clock;
-    clock.start();
+    if (pace) clock.start();
     const auto timeUp = [&] { return pace && clock.elapsed() >= pace->boundMs; };
-    QString text;
-    QString rest;
-    bool complete = false;
+    LineBuffer buffer;
+    QString &text = buffer.text();
+    qsizetype lineEnd = -1; // the carriage return, once read
     for (;;) {
-        QString got = input();
-        if (got.isEmpty()) {
+        // One character past the longest line at most: a line that long is
+        // dropped at that character, as when read one by one.
+        const qsizetype from = text.size();
+        if (input(text, kMaxLineChars + 1 - from) == 0) {
             if (text.isEmpty() || !pace) break;
             // Wait for the rest of the line only when it can come within the
             // bound; else it waits in the buffer for the next read.
@@ -306,55 +343,52 @@ QString frmComm::ReadLine(serial::LineSource &port, QChar separator, LinePace *p
             if (!more) break;
             continue;
         }
+        // Only what just arrived can hold the carriage return.
+        qsizetype cr = QStringView(text).sliced(from).indexOf(u'\r');
         if (port.lineCut()) {
             // The tail of a line whose beginning was thrown away is no line.
-            const qsizetype cr = got.indexOf(QLatin1Char('\r'));
             if (cr < 0) {
+                text.truncate(from);
                 if (timeUp()) break;
                 continue;
             }
             port.setLineCut(false);
-            got.remove(0, cr + 1);
+            text.remove(from, cr + 1);
+            cr = QStringView(text).sliced(from).indexOf(u'\r');
         }
-        text += got;
-        if (const qsizetype cr = text.indexOf(QLatin1Char('\r')); cr >= 0) {
-            rest = text.mid(cr + 1); // a longer read length may bring more
-            text.truncate(cr + 1);
-            complete = true;
+        if (cr >= 0) {
+            lineEnd = from + cr;
             break;
         }
         if (text.size() > kMaxLineChars) {
             // Too long: dropped, and so is the rest of it when it comes.
-            text.clear();
+            text.resize(0);
             port.setLineCut(true);
         }
         if (timeUp()) break;
     }
-    QString begun = text;
+    const bool complete = lineEnd >= 0;
+    qsizetype begun = 0; // where the line begun at the end starts in text
     if (complete) {
-        if (pace) pace->lineChars = static_cast<int>(qMin<qsizetype>(text.size(), kMaxLineChars));
+        if (pace) pace->lineChars = static_cast<int>(qMin<qsizetype>(lineEnd + 1, kMaxLineChars));
         // Everything after the carriage return is thrown away but a line
         // begun at its end: its beginning waits for its rest.
-        try {
-            rest += port.InputAll();
-        } catch (...) {
-        }
-        const qsizetype end =
-            qMax(rest.lastIndexOf(QLatin1Char('\r')), rest.lastIndexOf(QLatin1Char('\n')));
-        begun = rest.mid(end + 1);
-        if (begun.size() > kMaxLineChars) {
-            begun.clear();
+        input(text, -1);
+        const QStringView after = QStringView(text).sliced(lineEnd + 1);
+        begun = lineEnd + 1 + qMax(after.lastIndexOf(u'\r'), after.lastIndexOf(u'\n')) + 1;
+        if (text.size() - begun > kMaxLineChars) {
+            begun = text.size();
             port.setLineCut(true);
         }
     }
-    if (!begun.isEmpty()) {
+    if (begun < text.size()) {
         try {
-            port.Unread(begun);
+            port.Unread(text.sliced(begun));
         } catch (...) {
         }
     }
     if (!complete) return QString();
-    return FilterLine(text, separator);
+    return FilterLine(QStringView(text).first(lineEnd + 1), separator);
 }
 
 namespace {
@@ -382,7 +416,7 @@ qsizetype KeptRun(const char16_t *from, qsizetype n, char16_t sep) {
 
 } // namespace
 
-QString frmComm::FilterLine(const QString &raw, QChar separator) {
+QString frmComm::FilterLine(QStringView raw, QChar separator) {
     const char16_t sep = separator.unicode();
     const char16_t *from = reinterpret_cast<const char16_t *>(raw.constData());
     const qsizetype n = raw.size();

@@ -59,7 +59,7 @@ public:
     // pace nothing is waited for.
     static QString ReadLine(serial::LineSource &port, QChar separator, LinePace *pace = nullptr);
     // Keeps the separator and the characters '+' through ':'.
-    static QString FilterLine(const QString &raw, QChar separator);
+    static QString FilterLine(QStringView raw, QChar separator);
     // Fields of a text numbered from 1 (element 0 empty); no elements for an
     // empty text. A trailing separator stays in the last field.
     static std::vector<QString> StringParse(const QString &text, const QString &separator);

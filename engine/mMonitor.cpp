@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace mMonitor {
@@ -52,43 +53,42 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// The symbols of the user's regional settings. Asking the system locale for
+// them costs more than converting a value, so they are kept while the
+// default locale stays the same.
+struct RegionalSymbols {
+    explicit RegionalSymbols(const QLocale &l)
+        : locale(l), decimal(l.decimalPoint()), group(l.groupSeparator()), minus(l.negativeSign()),
+          plus(l.positiveSign()) {
+        const QLatin1StringView point(".");
+        // Whether a full stop after a digit keeps a text a number: it is the
+        // decimal separator or, where that differs, the thousands separator.
+        pointInNumber = decimal == point || (group == point && decimal != point);
+    }
+    QLocale locale;
+    QString decimal, group, minus, plus;
+    bool pointInNumber = false;
+};
+
+const RegionalSymbols &regionalSymbols() {
+    thread_local std::optional<RegionalSymbols> kept;
+    if (const QLocale now; !kept || kept->locale != now) kept.emplace(now);
+    return *kept;
+}
+
 // The user's regional symbols for one pass over many values, fetched when
 // a value first needs them.
 class NumberSymbols {
 public:
-    // Whether a full stop after a digit keeps a text a number: it is the
-    // decimal separator or, where that differs, the thousands separator.
-    bool pointInNumber() {
-        fetchSeparators();
-        return m_pointInNumber;
-    }
-    const NumberSymbols &all() {
-        fetchSeparators();
-        if (!m_signs) {
-            const QLocale locale;
-            minus = locale.negativeSign();
-            plus = locale.positiveSign();
-            m_signs = true;
-        }
-        return *this;
-    }
-
-    QString decimal, group, minus, plus;
+    bool pointInNumber() { return symbols().pointInNumber; }
+    const RegionalSymbols &all() { return symbols(); }
 
 private:
-    void fetchSeparators() {
-        if (m_separators) return;
-        const QLocale locale;
-        decimal = locale.decimalPoint();
-        group = locale.groupSeparator();
-        const QLatin1StringView point(".");
-        m_pointInNumber = decimal == point || (group == point && decimal != point);
-        m_separators = true;
+    const RegionalSymbols &symbols() {
+        if (!m_symbols) m_symbols = &regionalSymbols();
+        return *m_symbols;
     }
-
-    bool m_separators = false;
-    bool m_signs = false;
-    bool m_pointInNumber = false;
+    const RegionalSymbols *m_symbols = nullptr;
 };
 
 // Canonical ASCII of a number; short ones stay on the stack.
@@ -143,7 +143,7 @@ private:
 
 // The whole-text test: the canonical form of the number into text, false
 // when the text is not one. The exponent is reported for the range check.
-bool ScanNumericText(QStringView s, const NumberSymbols &sym, NumberText &text, bool *exponent) {
+bool ScanNumericText(QStringView s, const RegionalSymbols &sym, NumberText &text, bool *exponent) {
     // Blanks around, a sign, digits with the regional thousands separator
     // anywhere after the first digit, the regional decimal separator and an
     // exponent. Grouping is not checked for position, so a value written with
@@ -207,7 +207,7 @@ bool ScanNumericText(QStringView s, const NumberSymbols &sym, NumberText &text, 
     return i == n;
 }
 
-bool NumericText(QStringView s, const NumberSymbols &sym, double *value) {
+bool NumericText(QStringView s, const RegionalSymbols &sym, double *value) {
     NumberText text;
     bool exponent = false;
     if (!ScanNumericText(s, sym, text, &exponent)) return false;
@@ -219,7 +219,7 @@ bool NumericText(QStringView s, const NumberSymbols &sym, double *value) {
 
 // Whether the text is a number, without its value where that is safe: a
 // plain decimal of a few hundred digits is always in range.
-bool IsNumericFast(QStringView s, const NumberSymbols &sym) {
+bool IsNumericFast(QStringView s, const RegionalSymbols &sym) {
     NumberText text;
     bool exponent = false;
     if (!ScanNumericText(s, sym, text, &exponent)) return false;
@@ -292,8 +292,7 @@ bool PlainDecimal(QStringView s, NumberSymbols &sym, double *value) {
 } // namespace
 
 bool IsNumericText(const QString &s, double *value) {
-    NumberSymbols symbols;
-    return NumericText(s, symbols.all(), value);
+    return NumericText(s, regionalSymbols(), value);
 }
 
 bool IsDateTimeName(const QString &name) {
@@ -324,8 +323,7 @@ float ToSingle(const QString &s) {
 
 bool TypedSingle(const QString &s, float *value) {
     if (value) *value = 0;
-    NumberSymbols symbols;
-    const NumberSymbols &sym = symbols.all();
+    const RegionalSymbols &sym = regionalSymbols();
     NumberText text;
     bool exponent = false;
     if (ScanNumericText(s, sym, text, &exponent)) {

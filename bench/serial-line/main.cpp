@@ -1,6 +1,7 @@
 // Lines per second through the line path of the acquisition tick for an
-// instrument of 25 channels: filter, split, distribute, refresh; and the same
-// with the one-character reads from the receive buffer in front.
+// instrument of 25 channels: the read from the port's receive buffer (an
+// in-memory port holding the line and the next one, read as a tick reads it),
+// filter, split, distribute, refresh; and the same from a line already read.
 //
 //   bench-serial-line [SECONDS per figure, default 2]
 
@@ -68,6 +69,27 @@ int main(int argc, char *argv[]) {
         text << QString::fromLatin1(l);
     const QChar sep = frmComm::SeparatorChar();
 
+    // As a tick reads: the line and the one after it wait in the port, the
+    // read takes the first and throws the second away.
+    QList<QByteArray> arrived;
+    for (qsizetype n = 0; n < raw.size(); ++n)
+        arrived << raw[n] + raw[(n + 1) % raw.size()];
+    serial::MemoryPort port;
+    frmComm::LinePace pace{500};
+    const double withRead = linesPerSecond(seconds, [&](long n) {
+        port.feed(arrived[n & 1023]);
+        frmComm::DistributeRecord(frmComm::ReadLine(port, sep, &pace));
+        RefreshRTData();
+    });
+    // Sanity: the last line went all the way to the host items, every value
+    // converted to a number; a read gives the line and leaves nothing behind.
+    bool stored = gDataArrayUpbound == kChannels - 2;
+    for (int i = 1; stored && i <= gDataArrayUpbound; ++i)
+        stored = gRTData[i] && gRTData[i]->value().typeId() == QMetaType::Double;
+    port.feed(arrived[5]);
+    const bool readWhole =
+        frmComm::ReadLine(port, sep, &pace) == frmComm::FilterLine(text[5], sep) &&
+        port.pending().isEmpty();
     const double path = linesPerSecond(seconds, [&](long n) {
         const QString line = frmComm::FilterLine(text[n & 1023], sep);
         frmComm::DistributeRecord(line);
@@ -77,29 +99,20 @@ int main(int argc, char *argv[]) {
         frmComm::DistributeRecord(frmComm::FilterLine(text[n & 1023], sep));
     });
     const double refreshOnly = linesPerSecond(seconds, [&](long) { RefreshRTData(); });
-    const double withRead = linesPerSecond(seconds, [&](long n) {
-        serial::MemoryPort port(raw[n & 1023] + raw[(n + 1) & 1023]);
-        frmComm::DistributeRecord(frmComm::ReadLine(port, sep));
-        RefreshRTData();
-    });
-    // Sanity: the last line went all the way to the host items, every value
-    // converted to a number.
-    bool stored = gDataArrayUpbound == kChannels - 2;
-    for (int i = 1; stored && i <= gDataArrayUpbound; ++i)
-        stored = gRTData[i] && gRTData[i]->value().typeId() == QMetaType::Double;
-
+    const bool met = withRead >= 1e6 && stored && readWhole;
     std::printf("serial line path, %d channels, %d-character lines, per second of one core's "
                 "time\n",
                 kChannels, static_cast<int>(raw[0].size()));
-    std::printf("  filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line; goal >= "
+    std::printf("  read+filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line; goal >= "
                 "1,000,000 lines/s: %s)\n",
-                path, 1e6 / path, path >= 1e6 ? "met" : "NOT met");
-    std::printf("  of which filter+split+distribute: %10.0f lines/s (%.2f us/line)\n", noRefresh,
-                1e6 / noRefresh);
-    std::printf("  of which refresh (%d host items): %10.0f calls/s (%.2f us/call)\n",
+                withRead, 1e6 / withRead, met ? "met" : "NOT met");
+    std::printf("  filter+split+distribute+refresh:      %10.0f lines/s (%.2f us/line)\n", path,
+                1e6 / path);
+    std::printf("  of which filter+split+distribute:     %10.0f lines/s (%.2f us/line)\n",
+                noRefresh, 1e6 / noRefresh);
+    std::printf("  of which refresh (%d host items):     %10.0f calls/s (%.2f us/call)\n",
                 kChannels - 2, refreshOnly, 1e6 / refreshOnly);
-    std::printf("  read+filter+split+distribute+refresh: %10.0f lines/s (%.2f us/line)\n", withRead,
-                1e6 / withRead);
+    std::printf("  every line read whole, the next thrown away: %s\n", readWhole ? "yes" : "NO");
     std::printf("  every value reached its host item as a number: %s\n", stored ? "yes" : "NO");
-    return stored ? 0 : 1;
+    return stored && readWhole ? 0 : 1;
 }

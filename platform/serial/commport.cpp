@@ -321,21 +321,55 @@ QString CommPort::Input() {
     if (m_inputLen == 0 || m_port.bytesAvailable() < m_inputLen) pullFromDevice();
     if (!m_port.isOpen()) throw vb::Error(ErrDeviceUnavailable, m_lostReason);
     const QByteArray bytes = m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
-    if (bytes.isEmpty() && m_port.error() != QSerialPort::NoError) {
-        const QString why = m_port.errorString();
-        m_port.clearError();
-        throw vb::Error(ErrDeviceUnavailable,
-                        QStringLiteral("COM%1 cannot be read: %2").arg(m_number).arg(why));
-    }
+    if (bytes.isEmpty()) checkRead();
     return QString::fromLatin1(bytes);
 }
 
-QString CommPort::InputAll() {
+void CommPort::checkRead() {
+    if (m_port.error() == QSerialPort::NoError) return;
+    const QString why = m_port.errorString();
+    m_port.clearError();
+    throw vb::Error(ErrDeviceUnavailable,
+                    QStringLiteral("COM%1 cannot be read: %2").arg(m_number).arg(why));
+}
+
+qsizetype CommPort::AppendInput(QString &text, qsizetype max) {
+    if (max < 0) {
+        const QByteArray all = takeAll();
+        text.append(QLatin1StringView(all));
+        return all.size();
+    }
+    if (!m_port.isOpen()) throw vb::Error(ErrPortNotOpen, QStringLiteral("Port is not open"));
+    if (max == 0) return 0;
+    if (!m_unread.isEmpty()) {
+        const qsizetype n = qMin(max, m_unread.size());
+        text.append(QLatin1StringView(m_unread.constData(), n));
+        m_unread.remove(0, n);
+        return n;
+    }
+    if (m_port.bytesAvailable() == 0) pullFromDevice();
+    if (!m_port.isOpen()) throw vb::Error(ErrDeviceUnavailable, m_lostReason);
+    const qint64 n = qMin<qint64>(max, m_port.bytesAvailable());
+    m_chunk.resize(n);
+    const qint64 got = n > 0 ? m_port.read(m_chunk.data(), n) : 0;
+    if (got > 0) text.append(QLatin1StringView(m_chunk.constData(), got));
+    // A flood passed through leaves no megabyte behind.
+    if (m_chunk.capacity() > (1 << 16)) m_chunk = QByteArray();
+    if (got > 0) return got;
+    checkRead();
+    return 0;
+}
+
+QByteArray CommPort::takeAll() {
     if (!m_port.isOpen()) throw vb::Error(ErrPortNotOpen, QStringLiteral("Port is not open"));
     QByteArray out = std::exchange(m_unread, {});
     pullFromDevice();
     if (m_port.isOpen()) out += m_port.readAll();
-    return QString::fromLatin1(out);
+    return out;
+}
+
+QString CommPort::InputAll() {
+    return QString::fromLatin1(takeAll());
 }
 
 void CommPort::Unread(const QString &text) {
@@ -381,10 +415,27 @@ QString MemoryPort::Input() {
     return out;
 }
 
+qsizetype MemoryPort::AppendInput(QString &text, qsizetype max) {
+    const qsizetype waiting = m_data.size() - m_pos;
+    const qsizetype n = max < 0 ? waiting : qMin(max, waiting);
+    text.append(QLatin1StringView(m_data.constData() + m_pos, n));
+    m_pos += n;
+    return n;
+}
+
 QString MemoryPort::InputAll() {
     const QString out = QString::fromLatin1(m_data.constData() + m_pos, m_data.size() - m_pos);
     m_pos = m_data.size();
     return out;
+}
+
+void MemoryPort::feed(const QByteArray &bytes) {
+    // What was read goes, so that a port fed line by line stays small.
+    if (m_pos == m_data.size()) {
+        m_data.resize(0);
+        m_pos = 0;
+    }
+    m_data.append(bytes);
 }
 
 void MemoryPort::Unread(const QString &text) {

@@ -54,6 +54,11 @@ public:
     // Up to the read length of what has arrived (one byte per character);
     // empty when nothing waits. Throws when the port cannot be read.
     virtual QString Input() = 0;
+    // Appends up to max characters of what has arrived to text, whatever the
+    // read length, and returns how many (0 when nothing waits): what that many
+    // one-character reads would give, without a string for each. A negative
+    // max takes everything. Throws when the port cannot be read.
+    virtual qsizetype AppendInput(QString &text, qsizetype max) = 0;
     // Everything that has arrived, whatever the read length.
     virtual QString InputAll() = 0;
     // Puts characters back in front of the receive buffer: the begun line
@@ -111,6 +116,7 @@ public:
     void setPortOpen(bool open);
 
     QString Input() override;
+    qsizetype AppendInput(QString &text, qsizetype max) override;
     QString InputAll() override;
     void Unread(const QString &text) override;
     bool WaitInput(int msecs) override;
@@ -134,6 +140,10 @@ private:
     void pullFromDevice();
     void noticeError(QSerialPort::SerialPortError error);
     void closeLostDevice();
+    // Throws when the last read failed.
+    void checkRead();
+    // What InputAll gives, as bytes.
+    QByteArray takeAll();
 
     QSerialPort m_port;
     int16_t m_number = 1;
@@ -143,6 +153,8 @@ private:
     QString m_openPath;
     // Characters put back by Unread; read before the device's.
     QByteArray m_unread;
+    // Bytes on their way from the device into a caller's text.
+    QByteArray m_chunk;
     QString m_lostReason;
 };
 
@@ -152,11 +164,12 @@ class MemoryPort : public LineSource {
 public:
     MemoryPort() = default;
     explicit MemoryPort(QByteArray data) : m_data(std::move(data)) {}
-    void feed(const QByteArray &bytes) { m_data.append(bytes); }
+    void feed(const QByteArray &bytes);
     QByteArray pending() const { return m_data.mid(m_pos); }
     int inputLen = 1;
 
     QString Input() override;
+    qsizetype AppendInput(QString &text, qsizetype max) override;
     QString InputAll() override;
     void Unread(const QString &text) override;
     bool WaitInput(int) override { return m_pos < m_data.size(); }

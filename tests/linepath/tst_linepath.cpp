@@ -1,8 +1,8 @@
 // The line path against plain readings of its rules: the number rules of the
 // host items (whole-text test, leading number, what a refresh hands out),
 // converting through the C locale, under regional settings with and without
-// a decimal comma; and the filter and field split of a data line. Edge cases
-// and random texts.
+// a decimal comma; the filter and field split of a data line; and the read of
+// a line from the port, one character at a time. Edge cases and random texts.
 
 #include "cBuffer.h"
 #include "cData.h"
@@ -10,6 +10,8 @@
 #include "frmComm.h"
 #include "localescope.h"
 #include "mMonitor.h"
+
+#include "serial/commport.h"
 
 #include <QLocale>
 #include <QRandomGenerator>
@@ -114,6 +116,42 @@ std::vector<QString> StringParse(const QString &text, QChar separator) {
         }
     }
     return fields;
+}
+
+// One read from the port, a character at a time: the line up to its carriage
+// return, filtered. What follows is thrown away but a line begun at its end,
+// which goes back for the next read. A line longer than the bound is dropped
+// with the rest of it, and so is the tail of a line whose beginning an
+// emptying of the buffer threw away.
+QString ReadLine(serial::MemoryPort &port, QChar separator) {
+    QString text;
+    bool complete = false;
+    for (QString c = port.Input(); !c.isEmpty(); c = port.Input()) {
+        if (port.lineCut()) {
+            if (c == QLatin1String("\r")) port.setLineCut(false);
+            continue;
+        }
+        text += c;
+        if (c == QLatin1String("\r")) {
+            complete = true;
+            break;
+        }
+        if (text.size() > frmComm::kMaxLineChars) {
+            text.clear();
+            port.setLineCut(true);
+        }
+    }
+    QString begun = text;
+    if (complete) {
+        const QString rest = port.InputAll();
+        begun = rest.mid(qMax(rest.lastIndexOf(QLatin1Char('\r')), rest.lastIndexOf('\n')) + 1);
+        if (begun.size() > frmComm::kMaxLineChars) {
+            begun.clear();
+            port.setLineCut(true);
+        }
+    }
+    if (!begun.isEmpty()) port.Unread(begun);
+    return complete ? FilterLine(text, separator) : QString();
 }
 
 double LeadingNumber(const QString &s) {
@@ -316,6 +354,52 @@ private slots:
             QCOMPARE(line, reference::FilterLine(raw, sep));
             QCOMPARE(frmComm::StringParse(raw, sep), reference::StringParse(raw, sep));
             QCOMPARE(frmComm::StringParse(line, sep), reference::StringParse(line, sep));
+        }
+    }
+
+    // What arrives between reads: lines of up to maxLine characters ended by
+    // CR LF, CR or LF or not at all, with noise, cut anywhere; some reads
+    // find the buffer emptied before the characters come.
+    void readLine_data() {
+        QTest::addColumn<int>("minLine");
+        QTest::addColumn<int>("maxLine");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("short lines") << 0 << 40 << 6000;
+        QTest::newRow("about the longest line")
+            << frmComm::kMaxLineChars - 3 << frmComm::kMaxLineChars + 3 << 300;
+    }
+    void readLine() {
+        QFETCH(int, minLine);
+        QFETCH(int, maxLine);
+        QFETCH(int, reads);
+        static const QByteArray noise("1234567890.,,-+: a\x01\xff");
+        QRandomGenerator rng(uint(maxLine) * 31 + 5);
+        QByteArray stream;
+        const auto more = [&] {
+            while (stream.size() < 4 * maxLine + 8) {
+                const int length = rng.bounded(minLine, maxLine + 1);
+                for (int i = 0; i < length; ++i)
+                    stream += rng.bounded(4) == 0 ? noise.at(rng.bounded(noise.size())) : '7';
+                static const char *const ends[] = {"\r\n", "\r\n", "\r", "\n", ""};
+                stream += ends[rng.bounded(5)];
+            }
+        };
+        serial::MemoryPort port;
+        serial::MemoryPort reference;
+        for (int k = 0; k < reads; ++k) {
+            more();
+            if (rng.bounded(8) == 0) {
+                port.setInBufferCount(0);
+                reference.setInBufferCount(0);
+            }
+            const qsizetype n = rng.bounded(qsizetype(0), stream.size());
+            port.feed(stream.first(n));
+            reference.feed(stream.first(n));
+            stream.remove(0, n);
+            const QString want = reference::ReadLine(reference, QLatin1Char(','));
+            QCOMPARE(frmComm::ReadLine(port, QLatin1Char(',')), want);
+            QCOMPARE(port.pending(), reference.pending());
+            QCOMPARE(port.lineCut(), reference.lineCut());
         }
     }
 

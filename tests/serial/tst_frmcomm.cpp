@@ -208,6 +208,15 @@ private slots:
         QTest::newRow("100000 chars") << QByteArray(100000, '7') << "" << QByteArray();
         QTest::newRow("too long") << QByteArray(40000, '7') + "\r"
                                   << "" << QByteArray();
+        const int longest = frmComm::kMaxLineChars;
+        QTest::newRow("longest line") << QByteArray(longest, '7') + "\r\n"
+                                      << QString(longest, '7') << QByteArray();
+        QTest::newRow("one over the longest line") << QByteArray(longest + 1, '7') + "\r\n1,2\r\n"
+                                                   << "1,2" << QByteArray();
+        QTest::newRow("longest line begun after a line")
+            << "1,2\r\n" + QByteArray(longest, '7') << "1,2" << QByteArray(longest, '7');
+        QTest::newRow("one over the longest begun after a line")
+            << "1,2\r\n" + QByteArray(longest + 1, '7') << "1,2" << QByteArray();
         QTest::newRow("noise") << QByteArray("\x01\xff\x80\x7f"
                                              "9:,\xfe\r\n",
                                              11)
@@ -246,6 +255,11 @@ private slots:
             << QList<QByteArray>{"18", "!50.02,7\r\n1,2\r\n"} << QStringList{"", "1,2"};
         QTest::newRow("emptied at a line end")
             << QList<QByteArray>{"1,2\r\n", "!3,4\r\n"} << QStringList{"1,2", "3,4"};
+        QTest::newRow("CR alone in the next read")
+            << QList<QByteArray>{"1,2", "\r\n3,4\r\n"} << QStringList{"", "1,2"};
+        QTest::newRow("tail of an over-long line begun after a line")
+            << QList<QByteArray>{"1,2\r\n" + QByteArray(40000, '7'), "7,3\r\n4,5\r\n"}
+            << QStringList{"1,2", "4,5"};
         QTest::newRow("tail of an over-long line")
             << QList<QByteArray>{QByteArray(40000, '7'), "7,3\r\n", "1,2\r\n"}
             << QStringList{"", "", "1,2"};
