@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test; then builds the suite
-# again with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder
-# and runs it, and runs the line-path fuzz target for a minute.
+# Installs what is needed, checks the source layout, builds with warnings as
+# errors and runs every test; then builds the suite again with
+# AddressSanitizer and UndefinedBehaviorSanitizer in its own folder and runs
+# it, and runs the line-path fuzz target for a minute.
 #   OVIX_BUILD / OVIX_SANITIZE_BUILD  build folders (build, build-sanitize)
 #   OVIX_JOBS                         parallel jobs (all cores)
 #   OVIX_SANITIZE=0                   leaves out the sanitizer suite
@@ -10,13 +11,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OVIX_JOBS:-$(nproc)}
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/check-format.sh"
+"$root/scripts/build.sh" -DOVIX_WERROR=ON
 (cd "${OVIX_BUILD:-$root/build}" && ctest --output-on-failure -j"$jobs")
 
 if [ "${OVIX_SANITIZE:-1}" != 0 ]; then
   sanitize=${OVIX_SANITIZE_BUILD:-$root/build-sanitize}
   flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-  OVIX_BUILD=$sanitize "$root/scripts/build.sh" -DOVIX_BENCH=OFF \
+  OVIX_BUILD=$sanitize "$root/scripts/build.sh" -DOVIX_BENCH=OFF -DOVIX_WERROR=ON \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
   # Any finding fails the test that met it. Leaks allocated inside a few system
