@@ -12,13 +12,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OVIX_JOBS:-$(nproc)}
 "$root/scripts/deps.sh"
 "$root/scripts/check-format.sh"
-"$root/scripts/build.sh" -DOVIX_WERROR=ON
+# Line tables are all a failure's stack trace needs; full debug information
+# costs a fifth of the compile time.
+ci=(-DOVIX_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+"$root/scripts/build.sh" "${ci[@]}"
 (cd "${OVIX_BUILD:-$root/build}" && ctest --output-on-failure -j"$jobs")
 
 if [ "${OVIX_SANITIZE:-1}" != 0 ]; then
   sanitize=${OVIX_SANITIZE_BUILD:-$root/build-sanitize}
   flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-  OVIX_BUILD=$sanitize "$root/scripts/build.sh" -DOVIX_BENCH=OFF -DOVIX_WERROR=ON \
+  OVIX_BUILD=$sanitize "$root/scripts/build.sh" -DOVIX_BENCH=OFF "${ci[@]}" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
   # Any finding fails the test that met it. Leaks allocated inside a few system
