@@ -5,11 +5,15 @@
 # it, and runs the line-path fuzz target for a minute.
 #   OVIX_BUILD / OVIX_SANITIZE_BUILD  build folders (build, build-sanitize)
 #   OVIX_JOBS                         parallel jobs (all cores)
+#   OVIX_TEST_JOBS                    tests run side by side (twice the jobs)
 #   OVIX_SANITIZE=0                   leaves out the sanitizer suite
 #   OVIX_FUZZ_SECONDS                 fuzz time (60; 0 leaves the fuzz run out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OVIX_JOBS:-$(nproc)}
+# Most tests spend their time waiting for timers, ports and windows rather
+# than computing: twice as many as there are cores keep the cores busy.
+test_jobs=${OVIX_TEST_JOBS:-$((jobs * 2))}
 "$root/scripts/deps.sh"
 "$root/scripts/check-format.sh"
 # Line tables are all a failure's stack trace needs; full debug information
@@ -17,7 +21,7 @@ jobs=${OVIX_JOBS:-$(nproc)}
 ci=(-DOVIX_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 "$root/scripts/build.sh" "${ci[@]}"
-(cd "${OVIX_BUILD:-$root/build}" && ctest --output-on-failure -j"$jobs")
+(cd "${OVIX_BUILD:-$root/build}" && ctest --output-on-failure -j"$test_jobs")
 
 if [ "${OVIX_SANITIZE:-1}" != 0 ]; then
   sanitize=${OVIX_SANITIZE_BUILD:-$root/build-sanitize}
@@ -30,7 +34,7 @@ if [ "${OVIX_SANITIZE:-1}" != 0 ]; then
   export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
   export LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  (cd "$sanitize" && ctest --output-on-failure -j"$jobs")
+  (cd "$sanitize" && ctest --output-on-failure -j"$test_jobs")
 fi
 
 seconds=${OVIX_FUZZ_SECONDS:-60}
