@@ -17,7 +17,7 @@ test_jobs=${OVIX_TEST_JOBS:-$((jobs * 2))}
 "$root/scripts/deps.sh"
 "$root/scripts/check-format.sh"
 # Line tables are all a failure's stack trace needs; full debug information
-# costs about a third more compile time.
+# makes the compile take half as long again.
 ci=(-DOVIX_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 "$root/scripts/build.sh" "${ci[@]}"
