@@ -4,6 +4,7 @@
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/guarded.h"
+#include "forms/keys.h"
 #include "forms/vb.h"
 #include "forms/widgets.h"
 #include "frmComm.h"
@@ -64,26 +65,6 @@ void setTop(QWidget *w, int top) {
 void setHeight(QWidget *w, int height) {
     const QRect r = frmDisplay::twipsRect(w);
     place(w, r.left(), r.top(), r.width(), height);
-}
-
-// The character a key types as KeyPress sees it; 0 for keys that type none.
-int16_t keyAscii(const QKeyEvent *e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Delete:
-        return 0;
-    default:
-        break;
-    }
-    const QString t = e->text();
-    return t.size() == 1 ? int16_t(t.at(0).unicode()) : int16_t(0);
 }
 
 QString clockText(double day) {
@@ -711,7 +692,7 @@ bool frmDisplay::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         for (int16_t i = 0; i < 4; ++i) {
             if (watched != txtSetting[size_t(i)]) continue;
-            int16_t key = keyAscii(static_cast<QKeyEvent *>(event));
+            auto key = int16_t(forms::KeyAscii(static_cast<QKeyEvent *>(event)));
             if (key != 0) txtSetting_KeyPress(i, key);
             // The key still goes to the box it was typed in.
             return false;

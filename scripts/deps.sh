@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk   # Latin/Cyrillic and Chinese captions
   clang libclang-rt-14-dev  # fuzz targets
   ccache                    # build cache, used by the scripts when present
+  clang-format              # the source layout check
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/guarded.h"
+#include "forms/keys.h"
 #include "forms/tabcontrol.h"
 #include "forms/vb.h"
 #include "forms/widgets.h"
@@ -127,15 +128,8 @@ bool frmConfig::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < int(txtInfo.size()); ++i) {
             if (watched != txtInfo[size_t(i)]) continue;
-            const auto *keyEvent = static_cast<QKeyEvent *>(event);
-            // Tab and Shift+Tab move the focus; they type nothing into a box.
-            const bool focusKey =
-                keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab;
-            const QString text = keyEvent->text();
-            if (!focusKey && !text.isEmpty()) {
-                int key = text.at(0).unicode();
-                txtInfo_KeyPress(i, key);
-            }
+            int key = forms::KeyAscii(static_cast<QKeyEvent *>(event));
+            if (key != 0) txtInfo_KeyPress(i, key);
             break;
         }
     }

@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "keys.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -10,21 +12,9 @@ namespace forms {
 
 namespace {
 
-// The character a key press types, as the toolkit's KeyPress sees it (0 when
-// the key types nothing, such as arrows or function keys).
-int keyAscii(const QKeyEvent *e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return 13;
-    if (e->key() == Qt::Key_Escape) return 27;
-    if (e->key() == Qt::Key_Backspace) return 8;
-    if (e->key() == Qt::Key_Tab) return 0;
-    const QString t = e->text();
-    if (t.size() != 1) return 0;
-    return t.at(0).unicode();
-}
-
 // Runs KeyPress on a key event; true when a handler cancelled the key.
 template <class W> bool filterKey(W *w, QKeyEvent *e) {
-    const int original = keyAscii(e);
+    const int original = KeyAscii(e);
     if (original == 0) return false;
     int key = original;
     emit w->KeyPress(key);

@@ -1,6 +1,7 @@
 #include "spreadgrid.h"
 
 #include "forms/dialogs.h"
+#include "forms/keys.h"
 #include "forms/vb.h"
 #include "grid/pagecodes.h"
 
@@ -72,7 +73,6 @@ public:
             editor = line;
         }
         editor->setProperty(EditedCellProperty, QVariant::fromValue(QPersistentModelIndex(index)));
-        editor->installEventFilter(m_grid);
         Q_UNUSED(option);
         return editor;
     }
@@ -125,7 +125,12 @@ public:
     // leaving it for another cell drops the text: either way the user hears
     // why. While that message is up the editor stays open, so the text can
     // be mended afterwards.
+    // Keys typed into an editor reach KeyPress here, ahead of the view's own
+    // handling, which takes Escape and Tab away from the editor.
     bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress &&
+            m_grid->editorKeyCancelled(static_cast<QKeyEvent *>(event)))
+            return true;
         auto *line = qobject_cast<QLineEdit *>(object);
         if (line && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
@@ -596,37 +601,11 @@ void SpreadGrid::userCommitted(int tableRow, int tableCol, const QString &oldTex
     if (!m_codeWrite) emit Change(tableCol + 1, tableRow + 1);
 }
 
-// Returns the (possibly changed) character code, 0 when the key was discarded
-// or carried no character.
+// Returns the (possibly changed) character code, 0 when KeyPress discarded
+// the key, -1 when the key types no character and raised no KeyPress.
 int SpreadGrid::filterKey(QKeyEvent *event) {
-    const QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint()) {
-        // Enter, Backspace and Escape reach KeyPress too; arrows do not.
-        const int key = event->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Backspace &&
-            key != Qt::Key_Escape && key != Qt::Key_Tab)
-            return -1;
-    }
-    int code = text.isEmpty() ? 0 : text.at(0).unicode();
-    if (code == 0) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            code = 13;
-            break;
-        case Qt::Key_Backspace:
-            code = 8;
-            break;
-        case Qt::Key_Escape:
-            code = 27;
-            break;
-        case Qt::Key_Tab:
-            code = 9;
-            break;
-        default:
-            return -1;
-        }
-    }
+    int code = forms::KeyAscii(event);
+    if (code == 0) return -1;
     emit KeyPress(code);
     return code;
 }
@@ -660,11 +639,11 @@ bool SpreadGrid::eventFilter(QObject *watched, QEvent *event) {
         }
         return QTableWidget::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::KeyPress && !g_keyFromGrid && qobject_cast<QWidget *>(watched)) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (filterKey(ke) == 0) return true;
-    }
     return QTableWidget::eventFilter(watched, event);
+}
+
+bool SpreadGrid::editorKeyCancelled(QKeyEvent *event) {
+    return !g_keyFromGrid && filterKey(event) == 0;
 }
 
 void SpreadGrid::print() {

@@ -153,6 +153,8 @@ private:
     void reportRefusal(int32_t col, int32_t row);
     void restoreCursor();
     int filterKey(QKeyEvent *event);
+    // A key typed into a cell editor; true when KeyPress cancelled it.
+    bool editorKeyCancelled(QKeyEvent *event);
     void print();
 
     int32_t m_row = 1, m_col = 1, m_row2 = 1, m_col2 = 1;

@@ -137,7 +137,7 @@ struct ITypeInfoVtbl {
     HRESULT (*GetRefTypeOfImplType)(ITypeInfo *, unsigned, HREFTYPE *);
     HRESULT (*GetImplTypeFlags)(ITypeInfo *, unsigned, int *);
     HRESULT (*GetIDsOfNames)(ITypeInfo *, OLECHAR **, unsigned, MEMBERID *);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (ITypeInfo *, void *, MEMBERID, WORD, DISPPARAMS *, VARIANT *, void *, unsigned *);
     HRESULT (*GetDocumentation)(ITypeInfo *, MEMBERID, BSTR *, BSTR *, uint32_t *, BSTR *);
     HRESULT (*GetDllEntry)(ITypeInfo *, MEMBERID, int32_t, BSTR *, BSTR *, WORD *);

@@ -3,8 +3,10 @@
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
+#include "forms/keys.h"
 #include "forms/timer.h"
 #include "forms/vb.h"
+#include "grid/spreadgrid.h"
 #include "scriptedresponder.h"
 #include "tempenv.h"
 
@@ -141,6 +143,8 @@ private slots:
 
     void comboSelectionFromCode();
     void comboKeyPressCancels();
+    void keyAsciiOnEveryControl_data();
+    void keyAsciiOnEveryControl();
     void comboFieldSelectsOnlyByAPick();
     void listBoxSelectionFromCode();
     void timerIntervalZeroDoesNotTick();
@@ -569,6 +573,97 @@ void tst_forms::comboKeyPressCancels() {
     QTest::keyClicks(&c, "z");
     QCOMPARE(typed, QStringLiteral("pqz"));
     QCOMPARE(c.text(), QStringLiteral("xyz"));
+}
+
+void tst_forms::keyAsciiOnEveryControl_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // empty: what the key types by itself
+    QTest::addColumn<int>("keyAscii"); // 0: no KeyPress
+
+    struct Press {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int keyAscii;
+    };
+    const Press presses[] = {
+        {"a", Qt::Key_A, Qt::NoModifier, {}, 'a'},
+        {"Shift+A", Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"), 'A'},
+        {"7", Qt::Key_7, Qt::NoModifier, {}, '7'},
+        {"minus", Qt::Key_Minus, Qt::NoModifier, {}, '-'},
+        {"space", Qt::Key_Space, Qt::NoModifier, {}, ' '},
+        {"Cyrillic", Qt::Key(0x416), Qt::NoModifier, QString(QChar(0x436)), 0x436},
+        {"Return", Qt::Key_Return, Qt::NoModifier, {}, 13},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {}, 13},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, {}, 8},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, {}, 27},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, {}, 3},
+        {"Ctrl+V as a control character", Qt::Key_V, Qt::ControlModifier, QString(QChar(22)), 22},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, {}, 0},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, {}, 0},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"), 0},
+        {"Left", Qt::Key_Left, Qt::NoModifier, {}, 0},
+        {"F5", Qt::Key_F5, Qt::NoModifier, {}, 0},
+        {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, {}, 0},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, {}, 0},
+    };
+    for (const char *control : {"combo field", "list combo", "grid", "grid editor"})
+        for (const Press &p : presses)
+            QTest::addRow("%s, %s", control, p.name) << QString::fromLatin1(control) << int(p.key)
+                                                     << int(p.modifiers) << p.text << p.keyAscii;
+}
+
+// Every control hands a KeyPress handler the same code for the same key,
+// pressed on the widget that holds the focus.
+void tst_forms::keyAsciiOnEveryControl() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, keyAscii);
+
+    QWidget window;
+    auto *combo = new forms::ComboBox(&window);
+    combo->setEditable(control == QLatin1String("combo field"));
+    combo->addItem(QStringLiteral("one"));
+    auto *grid = new grid::SpreadGrid(&window);
+    grid->setMaxCols(2);
+    grid->setMaxRows(3);
+    grid->move(0, 60);
+    QList<int> codes;
+    const auto record = [&codes](int &k) { codes << k; };
+    connect(combo, &forms::ComboBox::KeyPress, this, record);
+    connect(grid, &grid::SpreadGrid::KeyPress, this, record);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    if (control.startsWith(QLatin1String("grid"))) {
+        grid->setFocus();
+        grid->setCurrentCell(0, 0);
+        if (control == QLatin1String("grid editor")) {
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTRY_VERIFY(grid->viewport()->findChild<QLineEdit *>());
+        }
+    } else {
+        combo->setFocus();
+    }
+    QTRY_VERIFY(QApplication::focusWidget());
+    QWidget *focused = QApplication::focusWidget();
+    if (control == QLatin1String("grid editor")) {
+        QVERIFY(qobject_cast<QLineEdit *>(focused));
+    }
+    codes.clear();
+
+    const auto k = Qt::Key(key);
+    const auto m = Qt::KeyboardModifiers(modifiers);
+    if (text.isEmpty())
+        QTest::keyClick(focused, k, m);
+    else
+        QTest::sendKeyEvent(QTest::Click, focused, k, text, m);
+    QCOMPARE(codes, keyAscii ? QList<int>{keyAscii} : QList<int>{});
 }
 
 void tst_forms::comboFieldSelectsOnlyByAPick() {

@@ -223,9 +223,7 @@ private slots:
 
     // The seeded catalogue stores categories in English; the data-item
     // editor stores the displayed name of the language it ran under.
-    void categoriesMatchInEveryLanguage_data() {
-        ovixtest::addEveryLanguageRows();
-    }
+    void categoriesMatchInEveryLanguage_data() { ovixtest::addEveryLanguageRows(); }
     void categoriesMatchInEveryLanguage() {
         QFETCH(int, lang);
         const QString folder = m_env.path(QStringLiteral("c/Qor"));
