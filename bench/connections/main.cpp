@@ -4,7 +4,7 @@
 // sends a line every 100 ms. Prints the resident set and the heap in use
 // after every tenth cycle, and their growth per cycle over the second half.
 //
-//   QT_QPA_PLATFORM=offscreen bench-connections [CYCLES, default 150]
+//   QT_QPA_PLATFORM=offscreen bench_connections [CYCLES, default 150]
 
 #include "forms/form.h"
 #include "frmOpen.h"
@@ -77,7 +77,7 @@ int main(int argc, char *argv[]) {
     TempEnv env;
     PtyPair pty;
     if (!env.isValid() || !pty.isValid()) {
-        std::fprintf(stderr, "bench-connections: no temporary folder or pseudo-terminal\n");
+        std::fprintf(stderr, "bench_connections: no temporary folder or pseudo-terminal\n");
         return 1;
     }
     const QString folder = env.path(QStringLiteral("inst"));
@@ -98,7 +98,7 @@ int main(int argc, char *argv[]) {
     long half = 0, heapHalf = 0;
     for (int n = 1; n <= cycles; ++n) {
         if (!oneCycle()) {
-            std::fprintf(stderr, "bench-connections: cycle %d failed\n", n);
+            std::fprintf(stderr, "bench_connections: cycle %d failed\n", n);
             return 1;
         }
         const long kb = residentKb();

@@ -2,7 +2,7 @@
 // moment of the poll cycle, until its value shows in the host item (what
 // GetRTData hands out), as a fraction of the poll period.
 //
-//   bench-serial-latency [SAMPLES, default 500] [INTERVAL seconds, default 1]
+//   bench_serial_latency [SAMPLES, default 500] [INTERVAL seconds, default 1]
 
 #include "../serialbench.h"
 #include "cData.h"

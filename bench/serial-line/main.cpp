@@ -3,7 +3,7 @@
 // in-memory port holding the line and the next one, read as a tick reads it),
 // filter, split, distribute, refresh; and the same from a line already read.
 //
-//   bench-serial-line [SECONDS per figure, default 2]
+//   bench_serial_line [SECONDS per figure, default 2]
 
 #include "../serialbench.h"
 #include "cData.h"

@@ -3,7 +3,7 @@
 // acquisition polls. Prints how many lines reached the host item whole, how
 // many values were cut, and the longest poll.
 //
-//   bench-slow-link [BAUD..., default 110 300 600 1200 9600] [--lines N, default 8]
+//   bench_slow_link [BAUD..., default 110 300 600 1200 9600] [--lines N, default 8]
 
 #include "../serialbench.h"
 #include "cData.h"
