@@ -18,8 +18,7 @@
 #include "profile/settings.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
-#include "whenmodal.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -101,10 +100,9 @@ class TstFrmConfig : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
-    QString folder;
 
     // The demo instrument's name in the fixture below: 300 characters with
     // quotes, a percent sign, SQL and Chinese.
@@ -119,9 +117,9 @@ private:
     // with quotes, a percent sign and SQL in them, a channel named in
     // Chinese, limit lines and descriptions, long texts.
     std::shared_ptr<dao::Database> useDemoInstall() {
-        const QString demo = env->path(QStringLiteral("demo"));
+        const QString demo = fx.path(QStringLiteral("demo"));
         QFile::remove(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
-        if (makeInstall(*env, QStringLiteral("demo"), Install::Demo).isEmpty()) return nullptr;
+        if (makeInstall(fx.env(), QStringLiteral("demo"), Install::Demo).isEmpty()) return nullptr;
         if (!copyShippedCaptions(demo)) return nullptr;
         auto demoDb = dao::Database::open(QDir(demo).filePath(QStringLiteral("Monitor.mdb")));
         const QString maker =
@@ -143,15 +141,9 @@ private:
                storedRows(d, QStringLiteral("Port"));
     }
 
-    // The host's language, as a host sets it before it connects.
-    static void hostLanguage(int lang) {
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
-    }
-
     // Edit, Instrument, Modify on the main window, then OK and Yes.
     void modifyOkYes(frmOpen &w, ScriptedResponder &r) {
-        whenModal(this, [](frmConfig &d) { d.cmdOk->click(); });
+        whenModal<frmConfig>(this, [](frmConfig &d) { d.cmdOk->click(); });
         r.expectMsgBox(mdMultiLang::GetCaption(QStringLiteral(
                            "Instrument Name already exsits. Do you want to overwrite?")),
                        dialogs::vbYes, QStringLiteral("Monitor"));
@@ -221,9 +213,7 @@ private:
     // last (none: the first).
     frmOpen &showMainWindow(const QString &remembered = QString()) {
         gMonitorDB.reset();
-        if (!remembered.isEmpty())
-            settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                                  QStringLiteral("Name"), remembered);
+        if (!remembered.isEmpty()) rememberInstrument(remembered);
         frmOpen &w = frmOpen::get();
         w.Show();
         return w;
@@ -237,9 +227,8 @@ private:
     }
 
     void useChinese() {
-        QVERIFY(copyShippedCaptions(folder));
-        mdMultiLang::gLangID = 1;
-        mdMultiLang::LoadCaptions();
+        QVERIFY(copyShippedCaptions(fx.folder()));
+        WindowFixture::setLanguage(1);
     }
 
     // One way into a row without a parameter (namelessRowsAreNoChannels); typedCell: what the grid
@@ -298,19 +287,15 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        folder = env->path(QStringLiteral("inst"));
-        env->writeProfile(folder + QLatin1Char('/'));
+        QVERIFY(!fx.install(Install::Empty).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
     void init() {
         ResetSharedStateForTests();
-        QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         pty->mapAsCom1();
-        db = createMonitor(folder);
+        db = fx.freshMonitor();
         QVERIFY(db);
         seedItems();
         gMonitorDB = db;
@@ -324,24 +309,21 @@ private slots:
     }
 
     void cleanup() {
-        frmConfig::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        env->writeProfile(folder + QLatin1Char('/'));
-        if (mdMultiLang::gLangID != 0) {
-            mdMultiLang::gLangID = 0;
-            QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
+        const bool translated = mdMultiLang::gLangID != 0;
+        const bool closed = WindowFixture::closeWindows();
+        // A test may have made the demo install current, or given the
+        // install its captions.
+        fx.env().writeProfile(fx.folder() + QLatin1Char('/'));
+        if (translated) {
+            QFile::remove(QDir(fx.folder()).filePath(QStringLiteral("qorDllStr.mdb")));
             mdMultiLang::LoadCaptions();
         }
         ResetSharedStateForTests();
         db.reset();
+        QVERIFY(closed);
     }
 
-    void cleanupTestCase() {
-        pty.reset();
-        env.reset();
-    }
+    void cleanupTestCase() { pty.reset(); }
 
     // -- Add mode -------------------------------------------------------------
 
@@ -983,7 +965,7 @@ private slots:
         ScriptedResponder r;
         frmOpen &w = showMainWindow(QStringLiteral("Alpha"));
         QString typedCell;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             // A failed check inside must not leave the dialog's loop running.
             putIntoNamelessRow(d, way, typedCell);
             d.cmdOk->click();
@@ -1121,7 +1103,7 @@ private slots:
                     {parameter});
         ScriptedResponder r;
         frmOpen &w = showMainWindow();
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.activateWindow();
             if (QTest::qWaitFor([&] { return d.isActiveWindow(); })) {
                 d.txtInfo[0]->setFocus();
@@ -1355,7 +1337,7 @@ private slots:
 
     // Modify, OK, Yes without an edit, the host in each language: every
     // column of the instrument's rows is as it was.
-    void noEditSaveKeepsEveryColumn_data() { addEveryLanguageRows(); }
+    void noEditSaveKeepsEveryColumn_data() { addLanguageRows(); }
     void noEditSaveKeepsEveryColumn() {
         QFETCH(int, lang);
         auto demo = useDemoInstall();
@@ -1363,7 +1345,7 @@ private slots:
         const QStringList before = storedInstruments(*demo);
         QCOMPARE(before.size(), 1 + 11 + 1);
         ScriptedResponder r;
-        hostLanguage(lang);
+        WindowFixture::setLanguage(lang);
         ComPtr<iOvix> host = iOvix::create();
         LONG language = lang;
         QCOMPARE(host->put_LangID(&language), S_OK);
@@ -1386,7 +1368,7 @@ private slots:
         gDisplayMode = NonDisplay;
         const auto hostItems = [&](int lang, bool modify) {
             QStringList items;
-            hostLanguage(lang);
+            WindowFixture::setLanguage(lang);
             ComPtr<iOvix> host = iOvix::create();
             LONG language = lang;
             host->put_LangID(&language);
@@ -1519,7 +1501,7 @@ private slots:
         frmOpen &w = showMainWindow(QStringLiteral("Alpha"));
         bool typed = false;
         bool stillOpen = false;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.txtInfo[0]->setFocus();
             QTest::keyClicks(d.txtInfo[0], QStringLiteral("Changed"));
             typed = d.txtInfo[0]->text().endsWith(QStringLiteral("Changed"));
@@ -1546,7 +1528,7 @@ private slots:
 
         // Modify: the dialog opens modal, filled; Cancel closes it.
         bool seen = false;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             seen = d.isShownModal() && d.txtInfo[0]->text() == QStringLiteral("Alpha") &&
                    d.channelCount() == 3 && gEditInstrument && !gNewInstrument;
             d.cmdCancel->click();
@@ -1557,7 +1539,7 @@ private slots:
 
         // Add: the dialog opens empty; OK after typing a name saves it.
         seen = false;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             seen = d.txtInfo[0]->text().isEmpty() && d.channelCount() == 0 && gNewInstrument &&
                    d.cmbCommPort->text() == QStringLiteral("Com1");
             QTest::keyClicks(d.txtInfo[0], QStringLiteral("Foxtrot"));
@@ -1585,7 +1567,7 @@ private slots:
         // The hidden Edit button fills the dialog before showing it.
         w.cboInstrument->setListIndex(0);
         seen = false;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             seen = d.txtInfo[0]->text() == QStringLiteral("Alpha");
             forms::Unload(d);
         });

@@ -10,33 +10,30 @@
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
-#include "profile/settings.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
-#include "whenmodal.h"
+#include "windowfixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+using ovixtest::whenModal;
+using ovixtest::WindowFixture;
 
 class TstFrmConfigShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
-                     .isEmpty());
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Demo Rig"));
+        QVERIFY(!fx.install(ovixtest::Install::Demo, QStringLiteral("demo")).isEmpty());
+        ovixtest::rememberInstrument(QStringLiteral("Demo Rig"));
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
@@ -45,8 +42,7 @@ private slots:
     void shot() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(lang);
         ScriptedResponder r;
         frmOpen &w = frmOpen::get();
         w.Show();
@@ -57,8 +53,7 @@ private slots:
         QStringList namesCut, noTip;
         // Modify, and the dialog's own filling, let the event loop run: wait
         // until the dialog waits for the user in its modal loop.
-        whenModal(this, [&](frmConfig &d) {
-            if (!QTest::qWaitForWindowExposed(&d)) qWarning("dialog not exposed");
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             for (int tab = 0; tab < 3; ++tab) {
                 d.SSTab1->setActiveTab(tab);
                 QCoreApplication::processEvents();
@@ -100,8 +95,7 @@ private slots:
     void refusedNumber() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(lang);
         frmOpen &w = frmOpen::get();
         w.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -110,7 +104,7 @@ private slots:
         QString boxText;
         QString editorText;
         bool editorFocused = false;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
             if (QTest::qWaitForWindowActive(&d)) {
                 grid::SpreadGrid *g = d.sprInstrumentDef;
@@ -124,11 +118,8 @@ private slots:
                     QWidget *box = QApplication::activeModalWidget();
                     if (!box || box == &d) return;
                     boxPoll.stop();
-                    if (QTest::qWaitForWindowExposed(box)) {
-                        QCoreApplication::processEvents();
-                        shot = ovixtest::saveScreenshot(
-                            *box, QStringLiteral("frmConfig-refused-%1.png").arg(suffix));
-                    }
+                    shot = ovixtest::saveScreenshot(
+                        *box, QStringLiteral("frmConfig-refused-%1.png").arg(suffix));
                     for (const QLabel *label : box->findChildren<QLabel *>())
                         boxText += label->text();
                     dialogs::CancelOpenBoxes();
@@ -158,12 +149,7 @@ private slots:
         QVERIFY(editorFocused);
     }
 
-    void cleanup() {
-        frmConfig::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
-    }
+    void cleanup() { QVERIFY(WindowFixture::closeWindows()); }
 };
 
 QTEST_MAIN(TstFrmConfigShots)

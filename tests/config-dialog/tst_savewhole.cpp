@@ -20,8 +20,7 @@
 #include "profile/settings.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
-#include "whenmodal.h"
+#include "windowfixture.h"
 #include "writefaults.h"
 
 #include <QApplication>
@@ -100,14 +99,8 @@ class TstSaveWhole : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
-    QString folder;
-
-    static void remember(const QString &name) {
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), name);
-    }
 
     // The main window on the demo install, Demo Rig chosen.
     frmOpen &mainWindow() {
@@ -132,9 +125,7 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        folder = env->path(QStringLiteral("inst"));
+        QVERIFY(fx.isValid());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
         // Short waits keep the table quick; the bound itself is the same code.
@@ -145,25 +136,18 @@ private slots:
         ResetSharedStateForTests();
         QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         pty->mapAsCom1();
-        QDir(folder).removeRecursively();
-        QVERIFY(!makeInstall(*env, QStringLiteral("inst"), Install::Demo).isEmpty());
-        remember(QStringLiteral("Demo Rig"));
+        QDir(fx.path(QStringLiteral("inst"))).removeRecursively();
+        QVERIFY(!fx.install(Install::Demo).isEmpty());
+        rememberInstrument(QStringLiteral("Demo Rig"));
     }
 
     void cleanup() {
-        frmDataDef::unloadIfLoaded();
-        frmDisplay::unloadIfLoaded();
-        frmConfig::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = WindowFixture::closeWindows();
         ResetSharedStateForTests();
+        QVERIFY(closed);
     }
 
-    void cleanupTestCase() {
-        pty.reset();
-        env.reset();
-    }
+    void cleanupTestCase() { pty.reset(); }
 
     // Each save path meets each cause: one message naming the file and the
     // cause, the file exactly as before, and the instrument loads afterwards.
@@ -209,7 +193,7 @@ private slots:
 
         if (path.startsWith(QLatin1String("configuration"))) {
             const bool viaOk = path == QLatin1String("configuration OK");
-            whenModal(this, [&](frmConfig &d) {
+            whenModal<frmConfig>(this, [&](frmConfig &d) {
                 d.SSTab1->setActiveTab(1);
                 typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
                 applyFault(
@@ -295,7 +279,7 @@ private slots:
         auto lock = std::make_unique<WriteFaultScope>(WriteFault::Locked, file);
         QVERIFY(lock->isValid());
         int oks = 0;
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
             typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
             r.expectMsgBox(kOverwrite, dialogs::vbYes);
@@ -327,7 +311,8 @@ private slots:
     // (choosing either spelling loads the first row of the name).
     void namesDifferingInCase() {
         {
-            auto db = dao::Database::open(QDir(folder).filePath(QStringLiteral("Monitor.mdb")));
+            auto db =
+                dao::Database::open(QDir(fx.folder()).filePath(QStringLiteral("Monitor.mdb")));
             addInstrument(*db, 2, QStringLiteral("DEMO RIG"), QStringLiteral("2"), QVariant(), 2, 2,
                           5);
             addChannels(*db, 2,
@@ -342,7 +327,7 @@ private slots:
         const QStringList other = catalogueRows(file).filter(QStringLiteral("InstrumentKey=2\t"));
         QCOMPARE(other.size(), 4);
 
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
             typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
             r.expectMsgBox(kOverwrite, dialogs::vbYes);
@@ -381,14 +366,14 @@ private slots:
     }
     void readOnlyFromTheStart() {
         QFETCH(int, fault);
-        const QString file = QDir(folder).filePath(QStringLiteral("Monitor.mdb"));
+        const QString file = QDir(fx.folder()).filePath(QStringLiteral("Monitor.mdb"));
         const QStringList before = catalogueRows(file);
         WriteFaultScope scope(WriteFault(fault), file);
         if (!scope.isValid()) QSKIP(qPrintable(scope.error()));
         ScriptedResponder r;
         frmOpen &w = mainWindow();
         verifyStillLoads(w);
-        whenModal(this, [&](frmConfig &d) {
+        whenModal<frmConfig>(this, [&](frmConfig &d) {
             d.SSTab1->setActiveTab(1);
             typeIntoCell(d.sprInstrumentDef, 3, 4, QStringLiteral("6000"));
             r.expectMsgBox(kOverwrite, dialogs::vbYes);
@@ -408,12 +393,11 @@ private slots:
     }
 
     // Each cause reads in the language in force and names the file.
-    void failureTextInEveryLanguage_data() { addEveryLanguageRows(); }
+    void failureTextInEveryLanguage_data() { addLanguageRows(); }
     void failureTextInEveryLanguage() {
         QFETCH(int, lang);
-        QVERIFY(copyShippedCaptions(folder));
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        QVERIFY(copyShippedCaptions(fx.folder()));
+        WindowFixture::setLanguage(lang);
         const QString file = QStringLiteral("/rig/Monitor.mdb");
         QSet<QString> texts;
         for (const int number : std::initializer_list<int>{
@@ -429,8 +413,7 @@ private slots:
             texts.insert(text);
         }
         QCOMPARE(texts.size(), 7);
-        mdMultiLang::gLangID = 0;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(0);
     }
 };
 

@@ -8,7 +8,6 @@
 #include "cData.h"
 #include "forms/controls.h"
 #include "forms/form.h"
-#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmConfig.h"
 #include "frmDisplay.h"
@@ -23,7 +22,7 @@
 #include "profile/settings.h"
 #include "ptypair.h"
 #include "strip/stripchart.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -127,7 +126,7 @@ class TstConnection : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
     // COM2: another device, sending other values.
     std::unique_ptr<PtyPair> pty2;
@@ -191,11 +190,6 @@ private:
         for (const char *table : {"Instruments", "Configration", "Port"})
             rows += storedRows(*db, QString::fromLatin1(table));
         return rows;
-    }
-
-    void remember(const QString &name) {
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), name);
     }
 
     // First start: the device is COM1, but no port digit is remembered, so
@@ -397,7 +391,7 @@ private:
             return;
         }
         if (step == u"port COM1 at 2400") return portDialog(1, QStringLiteral("2400"));
-        if (step == u"remember nothing") return remember(QString());
+        if (step == u"remember nothing") return rememberInstrument(QString());
         if (step.startsWith(u"port COM2")) {
             const bool startedBefore = started();
             if (step == u"port COM2 at 19200") {
@@ -405,8 +399,7 @@ private:
                 expectPort = 2;
             } else if (step == u"port COM2 missing, box, back to COM1") {
                 settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
-                                      QStringLiteral("Com2"),
-                                      env->path(QStringLiteral("no-device")));
+                                      QStringLiteral("Com2"), fx.path(QStringLiteral("no-device")));
                 portDialog(2, QStringLiteral("19200"),
                            {{kPortMessage, pressEnter}, {"window: frmPortSetup", pickCom1AndOk}});
                 expectPort = 1;
@@ -418,7 +411,7 @@ private:
         }
         if (step == u"port digit names a missing device") {
             settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
-                                  QStringLiteral("Com4"), env->path(QStringLiteral("no-device")));
+                                  QStringLiteral("Com4"), fx.path(QStringLiteral("no-device")));
             settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                                   QStringLiteral("SerialPort"), QStringLiteral("4"));
             return;
@@ -447,11 +440,7 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        const QString folder = env->path(QStringLiteral("inst"));
-        QDir().mkpath(folder);
-        env->writeProfile(folder + QLatin1Char('/'));
+        QVERIFY(!fx.install(Install::Empty).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
         pty2 = std::make_unique<PtyPair>();
@@ -464,15 +453,14 @@ private slots:
     }
 
     void init() {
-        QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         ResetSharedStateForTests();
         pty->mapAsCom1();
         pty2->mapAs(2);
         expectPort = 1;
-        db = createMonitor(env->path(QStringLiteral("inst")));
+        db = fx.freshMonitor();
         QVERIFY(db);
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         line = "1850.02,35.5\r\n";
         ovix = iOvix::create();
     }
@@ -481,7 +469,7 @@ private slots:
         feeder.stop();
         if (ovix) ovix->Disconnect();
         ovix.reset();
-        QVERIFY(unloadEveryForm());
+        QVERIFY(WindowFixture::closeWindows());
         db.reset();
     }
 
@@ -489,7 +477,6 @@ private slots:
         ResetSharedStateForTests();
         pty.reset();
         pty2.reset();
-        env.reset();
     }
 
     // Disconnect from the host's timer while the user sits in a box or
@@ -520,7 +507,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QStringList, userSteps);
         QFETCH(QString, modal);
-        remember(instrument);
+        rememberInstrument(instrument);
         if (!portDigit) forgetPortDigit();
         const QStringList before = catalogue();
         connect(DisplayMonitor);

@@ -6,7 +6,6 @@
 
 #include "forms/dialogs.h"
 #include "forms/form.h"
-#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmConfig.h"
 #include "frmDisplay.h"
@@ -15,9 +14,8 @@
 #include "iOvix.h"
 #include "mMonitor.h"
 #include "monitordb.h"
-#include "profile/settings.h"
 #include "ptypair.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +85,7 @@ class TstQuit : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
     ComPtr<iOvix> ovix;
@@ -102,20 +100,15 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        const QString folder = env->path(QStringLiteral("inst"));
-        QDir().mkpath(folder);
-        env->writeProfile(folder + QLatin1Char('/'));
+        QVERIFY(!fx.install(Install::Empty).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
     void init() {
-        QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         ResetSharedStateForTests();
         pty->mapAsCom1();
-        db = createMonitor(env->path(QStringLiteral("inst")));
+        db = fx.freshMonitor();
         QVERIFY(db);
         addAlpha(*db);
         addInstrument(*db, 2, QStringLiteral("NoRange"), QStringLiteral("N-2"), QVariant(), 2, 2,
@@ -130,14 +123,13 @@ private slots:
     void cleanup() {
         if (ovix) ovix->Disconnect();
         ovix.reset();
-        QVERIFY(unloadEveryForm());
+        QVERIFY(WindowFixture::closeWindows());
         db.reset();
     }
 
     void cleanupTestCase() {
         ResetSharedStateForTests();
         pty.reset();
-        env.reset();
     }
 
     void quitEndsTheHostsLoop_data();

@@ -21,13 +21,6 @@ namespace {
 constexpr double Second = 1.0 / 86400.0;
 const double T0 = 45292.0 + (14 * 3600 + 5 * 60) * Second; // 2024-01-01 14:05
 
-bool save(QWidget &w, const QString &name) {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) return false;
-    QCoreApplication::processEvents();
-    return !ovixtest::saveScreenshot(w, name).isEmpty();
-}
-
 } // namespace
 
 class TestScreens : public QObject {
@@ -70,7 +63,7 @@ private slots:
         }
         g.resize(430, 220);
         g.setWindowTitle(QStringLiteral("Channel grid"));
-        QVERIFY(save(g, QStringLiteral("controls-grid.png")));
+        QVERIFY(!ovixtest::saveScreenshot(g, QStringLiteral("controls-grid.png")).isEmpty());
     }
 
     void singleParameterChart() {
@@ -92,7 +85,8 @@ private slots:
         }
         c.setCursorTime(T0 + 70 * Second);
         c.resize(410, 220);
-        QVERIFY(save(c, QStringLiteral("controls-strip-single.png")));
+        QVERIFY(
+            !ovixtest::saveScreenshot(c, QStringLiteral("controls-strip-single.png")).isEmpty());
     }
 
     void timeGraphChart() {
@@ -131,7 +125,8 @@ private slots:
                                        0.08 * std::sin(s * 0.9 + i)));
         c.setCursorTime(T0 + 1000 * Second);
         c.resize(780, 520);
-        QVERIFY(save(c, QStringLiteral("controls-strip-timegraph.png")));
+        QVERIFY(
+            !ovixtest::saveScreenshot(c, QStringLiteral("controls-strip-timegraph.png")).isEmpty());
     }
 
     void readouts() {
@@ -146,7 +141,7 @@ private slots:
         layout->addWidget(new QLabel(QStringLiteral("MD:"), &w));
         layout->addWidget(depth);
         w.resize(420, 60);
-        QVERIFY(save(w, QStringLiteral("controls-numled.png")));
+        QVERIFY(!ovixtest::saveScreenshot(w, QStringLiteral("controls-numled.png")).isEmpty());
     }
 
     void toolbarAndTabs() {
@@ -178,7 +173,8 @@ private slots:
         layout->addWidget(bar);
         layout->addWidget(tabs);
         w.resize(480, 200);
-        QVERIFY(save(w, QStringLiteral("controls-toolbar-tabs.png")));
+        QVERIFY(
+            !ovixtest::saveScreenshot(w, QStringLiteral("controls-toolbar-tabs.png")).isEmpty());
 
         // A click reports the button; it is then shown released.
         QSignalSpy clicks(bar, &forms::ToolBar::ButtonClick);

@@ -10,8 +10,8 @@
 #include "mdMultiLang.h"
 #include "monitordb.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
 #include "windowDoors.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,9 +53,8 @@ class TstFrmDataDef : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::shared_ptr<dao::Database> db;
-    QString folder;
 
     void seed(const QList<Row> &rows) {
         for (const Row &r : rows)
@@ -100,36 +99,27 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
         // The caption database the product ships.
-        folder = makeInstall(*env, QStringLiteral("inst"));
-        QVERIFY(!folder.isEmpty());
+        QVERIFY(!fx.install(Install::Plain).isEmpty());
     }
 
     void init() {
         mMonitor::ResetSharedStateForTests();
-        mdMultiLang::gLangID = 0;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(0);
         mMonitor::GetAppPath();
         mRTUnit::InitUnits();
-        db = createMonitor(folder);
+        db = createMonitor(fx.folder());
         QVERIFY(db);
     }
 
     void cleanup() {
-        frmDataDef::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = WindowFixture::closeWindows();
         QVERIFY(!QApplication::overrideCursor());
-        mdMultiLang::gLangID = 0;
         db.reset();
+        QVERIFY(closed);
     }
 
-    void cleanupTestCase() {
-        mMonitor::ResetSharedStateForTests();
-        env.reset();
-    }
+    void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
 
     void loadShowsFirstRowAndCategories() {
         seedThree();

@@ -10,7 +10,7 @@
 #include "monitordb.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,13 +21,11 @@ class TstFrmDataDefShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
-                     .isEmpty());
+        QVERIFY(!fx.install(ovixtest::Install::Demo, QStringLiteral("demo")).isEmpty());
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
@@ -37,14 +35,12 @@ private slots:
         QFETCH(int, lang);
         QFETCH(QString, suffix);
         const QString file = QStringLiteral("frmDataDef-%1.png").arg(suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(lang);
         mMonitor::GetAppPath();
         mRTUnit::InitUnits(); // as the main window's load does
         ScriptedResponder r;
         frmDataDef &w = frmDataDef::get();
         w.Show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.Text1_0->text().isEmpty());
         QCOMPARE(w.datPrimaryRS->caption(), QStringLiteral("Record: 1"));
         QCOMPARE(w.Label1->text(), mdMultiLang::GetCaption(QStringLiteral("Data Name:")));
@@ -60,11 +56,7 @@ private slots:
         r.verifyDone();
     }
 
-    void cleanup() {
-        frmDataDef::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
-    }
+    void cleanup() { QVERIFY(ovixtest::WindowFixture::closeWindows()); }
 };
 
 QTEST_MAIN(TstFrmDataDefShots)

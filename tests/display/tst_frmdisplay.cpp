@@ -13,12 +13,11 @@
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
-#include "profile/settings.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,11 +37,6 @@ constexpr double Second = 1.0 / 86400.0;
 
 QString clockText(double day) {
     return vb::Format(vb::FromDateNumber(day), QStringLiteral("hh:mm:ss"));
-}
-
-void remember(const QString &name) {
-    settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                          QStringLiteral("Name"), name);
 }
 
 QStringList entries(const forms::ListBox *list) {
@@ -102,10 +96,9 @@ class TstFrmDisplay : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
-    QString folder;
 
     // Rig: DATE, MD, WOB, Time, RPM (no Y maximum); port 19200,N,8,1.
     void seed() {
@@ -123,7 +116,7 @@ private:
     // The main window with Rig chosen, then Single Tracking.
     frmDisplay &openDisplay() {
         seed();
-        remember(QStringLiteral("Rig"));
+        rememberInstrument(QStringLiteral("Rig"));
         frmOpen &main = frmOpen::get();
         main.Show();
         // Each window's own activation settles before the next one shows, as
@@ -135,10 +128,7 @@ private:
         return w;
     }
 
-    static void settle(QWidget *active) {
-        QTRY_VERIFY(QApplication::activeWindow() == active);
-        QCoreApplication::processEvents();
-    }
+    static void settle(QWidget *active) { QVERIFY(waitUntilActive(*active)); }
 
     // A value only the database holds; a save of the configuration
     // writes the channels over it.
@@ -158,46 +148,34 @@ private:
     }
 
     void useChinese() {
-        mdMultiLang::gLangID = 1;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(1);
         QCOMPARE(mdMultiLang::GetCaption(QStringLiteral("TIME")), QStringLiteral("时间"));
     }
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        folder = env->path(QStringLiteral("inst"));
-        QDir().mkpath(folder);
-        env->writeProfile(folder + QLatin1Char('/'));
-        QVERIFY(copyShippedCaptions(folder));
+        QVERIFY(!fx.install(Install::Captions).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
     void init() {
-        QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         ResetSharedStateForTests();
         frmDisplay::resetFieldsForTests();
         pty->mapAsCom1();
-        db = createMonitor(folder);
+        db = fx.freshMonitor();
         QVERIFY(db);
     }
 
     void cleanup() {
-        frmTimeGraph::unloadIfLoaded();
-        frmDisplay::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
+        const bool closed = WindowFixture::closeWindows();
         db.reset();
+        QVERIFY(closed);
     }
 
     void cleanupTestCase() {
         ResetSharedStateForTests();
         pty.reset();
-        env.reset();
     }
 
     void loadResetsTheShared_data() {
@@ -469,7 +447,7 @@ private slots:
         vb::setClock([&clock] { return clock; });
         const auto systemClock = qScopeGuard([] { vb::setClock({}); });
         seed();
-        remember(QStringLiteral("Rig"));
+        rememberInstrument(QStringLiteral("Rig"));
         ScriptedResponder r;
         frmOpen &main = frmOpen::get();
         main.Show();
@@ -886,7 +864,7 @@ private slots:
     void closeShowsTheMainWindow() {
         QFETCH(bool, byFrame);
         seed();
-        remember(QStringLiteral("Rig"));
+        rememberInstrument(QStringLiteral("Rig"));
         ScriptedResponder r;
         frmOpen &main = frmOpen::get();
         main.Show();
@@ -912,7 +890,7 @@ private slots:
 
     void multipleTrackingStartsThenPauses() {
         seed();
-        remember(QStringLiteral("Rig"));
+        rememberInstrument(QStringLiteral("Rig"));
         ScriptedResponder r;
         frmOpen &main = frmOpen::get();
         main.Show();

@@ -9,13 +9,11 @@
 #include "mMonitor.h"
 #include "mdMultiLang.h"
 #include "monitordb.h"
-#include "profile/settings.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
 #include "strip/stripchart.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,18 +29,12 @@ class TstFrmDisplayShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
-    QString folder;
+    WindowFixture fx;
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        folder = env->path(QStringLiteral("inst"));
-        QDir().mkpath(folder);
-        env->writeProfile(folder + QLatin1Char('/'));
-        QVERIFY(copyShippedCaptions(folder));
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Rig 7"));
+        QVERIFY(!fx.install(Install::Captions).isEmpty());
+        rememberInstrument(QStringLiteral("Rig 7"));
     }
 
     void cleanupTestCase() { ResetSharedStateForTests(); }
@@ -52,11 +44,7 @@ private slots:
         QTest::addColumn<bool>("settings");
         QTest::addColumn<int>("period");
         QTest::addColumn<QString>("file");
-        const std::pair<int, const char *> langs[] = {
-            {0, "English"}, {1, "Chinese"}, {2, "Russian"}, {3, "Spanish"}};
-        const char *suffixes[] = {"en", "zh", "ru", "es"};
-        for (const auto &[lang, name] : langs) {
-            const QString suffix = QString::fromLatin1(suffixes[lang]);
+        for (const auto &[lang, suffix, name] : captionLanguages()) {
             QTest::addRow("%s", name) << lang << false << 0 << "frmDisplay-" + suffix + ".png";
             QTest::addRow("%s settings", name)
                 << lang << true << 0 << "frmDisplay-settings-" + suffix + ".png";
@@ -69,14 +57,13 @@ private slots:
         QFETCH(bool, settings);
         QFETCH(int, period);
         QFETCH(QString, file);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        WindowFixture::setLanguage(lang);
         ResetSharedStateForTests();
         frmDisplay::resetFieldsForTests();
 
         // The depth, date and time channels carry their names in the language
         // in force, as that language's configuration would.
-        auto db = createMonitor(folder);
+        auto db = createMonitor(fx.folder());
         QVERIFY(db);
         addInstrument(*db, 1, QStringLiteral("Rig 7"), QStringLiteral("R7"),
                       QStringLiteral("Maker"), 6, 6, 1);
@@ -96,13 +83,10 @@ private slots:
         frmOpen &main = frmOpen::get();
         main.Show();
         // The main window's own activation settles before the display shows.
-        QTRY_VERIFY(QApplication::activeWindow() == &main);
-        QCoreApplication::processEvents();
+        QVERIFY(waitUntilActive(main));
         main.mnuSingle_Click();
         frmDisplay &w = frmDisplay::get();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(QApplication::activeWindow() == &w);
-        QCoreApplication::processEvents();
+        QVERIFY(waitUntilActive(w));
         QCOMPARE(w.lstName->listCount(), 4);
         QCOMPARE(w.lstName->list(0), QStringLiteral("WOB"));
 
@@ -151,12 +135,7 @@ private slots:
         r.verifyDone();
     }
 
-    void cleanup() {
-        frmDisplay::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
-    }
+    void cleanup() { QVERIFY(WindowFixture::closeWindows()); }
 };
 
 QTEST_MAIN(TstFrmDisplayShots)

@@ -11,7 +11,7 @@
 #include "mdMultiLang.h"
 #include "monitordb.h"
 #include "screenshots.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,7 +73,7 @@ class TstLanguage : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     ComPtr<iOvix> host;
     std::unique_ptr<HostTranslator> hostTranslator;
 
@@ -121,11 +121,10 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        const QString folder = makeInstall(*env, QStringLiteral("demo"), Install::Demo);
+        const QString folder = fx.install(Install::Demo, QStringLiteral("demo"));
         QVERIFY(!folder.isEmpty());
         QVERIFY(copyShippedCaptions(folder));
-        dialogs::setDocumentFolder(env->path());
+        dialogs::setDocumentFolder(fx.path());
         host = iOvix::create(); // loads the caption table
     }
 
@@ -135,11 +134,11 @@ private slots:
     }
 
     void cleanup() {
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = WindowFixture::closeWindows();
         setHostLanguage(0);
         if (hostTranslator) QCoreApplication::removeTranslator(hostTranslator.get());
         hostTranslator.reset();
+        QVERIFY(closed);
     }
 
     // Yes/No/Cancel, OK/Cancel and the input box speak the host's language,
@@ -281,7 +280,7 @@ private slots:
                 seenLabel = l->text();
             seenButtons = buttonTexts(d);
             if (auto *files = d.findChild<QFileSystemModel *>())
-                seenFolder = files->type(files->index(env->path(QStringLiteral("demo"))));
+                seenFolder = files->type(files->index(fx.folder()));
             saveScreenshot(d, QStringLiteral("print-to-file-%1.png").arg(suffix));
             QWidget *edit = QApplication::focusWidget();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);

@@ -12,8 +12,8 @@
 #include "profile/settings.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
 #include "windowDoors.h"
+#include "windowfixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <termios.h>
 
 using namespace mMonitor;
+using ovixtest::whenModal;
 
 namespace {
 
@@ -63,28 +64,8 @@ class TstFrmPortSetup : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
-
-    // Runs act on the serial-port dialog once it is up modally (from inside
-    // its modal loop); fails the test when it never comes.
-    void whenModal(std::function<void(frmPortSetup &)> act) {
-        auto *poll = new QTimer(this);
-        poll->setInterval(5);
-        auto deadline = std::make_shared<QElapsedTimer>();
-        deadline->start();
-        connect(poll, &QTimer::timeout, this, [poll, deadline, act] {
-            if (frmPortSetup::isLoaded() && frmPortSetup::get().isShownModal()) {
-                poll->stop();
-                poll->deleteLater();
-                act(frmPortSetup::get());
-            } else if (deadline->elapsed() > 10000) {
-                poll->stop();
-                poll->deleteLater();
-            }
-        });
-        poll->start();
-    }
 
     // The acquisition window loaded on the pseudo-terminal as Com2, 9600,N,8,1.
     frmComm &openAcquisition() {
@@ -95,10 +76,8 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
         // The caption table, so the Chinese forms can be checked.
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("inst")).isEmpty());
+        QVERIFY(!fx.install(ovixtest::Install::Plain).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
@@ -112,19 +91,16 @@ private slots:
             settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Ports"),
                                   QStringLiteral("Com%1").arg(n),
                                   n == 2 ? pty->devicePath()
-                                         : env->path(QStringLiteral("no-device")));
+                                         : fx.path(QStringLiteral("no-device")));
         setPort(QStringLiteral("2"), QStringLiteral("9600"), QStringLiteral("N"),
                 QStringLiteral("8"), QStringLiteral("1"), 44);
     }
 
     void cleanup() {
-        frmPortSetup::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        frmDisplay::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = ovixtest::WindowFixture::closeWindows();
         frmDisplay::resetFieldsForTests();
-        mdMultiLang::gLangID = 0;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(0);
+        QVERIFY(closed);
     }
 
     void itemLists() {
@@ -281,7 +257,7 @@ private slots:
         r.expectMsgBox(QStringLiteral("Please check communication port!"));
         // The dialog shown again loads from the tab separator again.
         if (startSeparator == 9) r.expectMsgBox(QStringLiteral("Error: Invalid property value"));
-        whenModal([](frmPortSetup &again) { again.cmdCancel->click(); });
+        whenModal<frmPortSetup>(this, [](frmPortSetup &again) { again.cmdCancel->click(); });
         frmPortSetup &d = frmPortSetup::get();
         d.Show();
         const std::array<forms::ComboBox *, 6> lists = {d.cmbCommPort, d.cmbBaudRate,
@@ -352,7 +328,7 @@ private slots:
                                     QStringLiteral("SerialPort"));
             r.expectMsgBox(QStringLiteral("Please check communication port!"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no port chosen"));
-            whenModal(choose);
+            whenModal<frmPortSetup>(this, choose);
             frmComm::get();
         } else {
             if (road == QLatin1String("polling")) QVERIFY(openAcquisition().Comm1.PortOpen());
@@ -454,8 +430,7 @@ private slots:
         QCOMPARE(d.lblPort[5]->text(), QStringLiteral("Data Separator:"));
 
         d.cmbParity->setFocus();
-        mdMultiLang::gLangID = 1;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(1);
         // Another window of the component becomes active, then the dialog again.
         forms::Form other;
         other.Show();
@@ -477,8 +452,7 @@ private slots:
 
     // Parity is read by its place in the list, whatever language shows it.
     void translatedParity() {
-        mdMultiLang::gLangID = 1;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(1);
         openAcquisition();
         frmDisplay::get();
         ScriptedResponder r;
@@ -511,7 +485,7 @@ private slots:
         r.expectMsgBox(QStringLiteral("Please check communication port!"), dialogs::vbOK,
                        QStringLiteral("qorRTStrDll"));
         bool seen = false, modal = false, pollingWhileUp = true, portSelected = true;
-        whenModal([&](frmPortSetup &d) {
+        whenModal<frmPortSetup>(this, [&](frmPortSetup &d) {
             seen = true;
             modal = d.isShownModal() && d.isVisible();
             pollingWhileUp = frmComm::get().DataComingTimer.enabled();
@@ -554,7 +528,7 @@ private slots:
         first->cmbCommPort->setListIndex(1);
         r.expectMsgBox(QStringLiteral("Please check communication port!"));
         bool same = false, kept = false;
-        whenModal([&](frmPortSetup &d) {
+        whenModal<frmPortSetup>(this, [&](frmPortSetup &d) {
             same = &d == first;
             kept = d.cmbCommPort->text() == QLatin1String("Com2");
             QTest::mouseClick(d.cmdOk, Qt::LeftButton);
@@ -583,7 +557,7 @@ private slots:
         r.expectMsgBox(QStringLiteral("Please check communication port!"));
         bool loading = true, freedWhileLoading = false;
         QPointer<frmComm> first;
-        whenModal([&](frmPortSetup &d) {
+        whenModal<frmPortSetup>(this, [&](frmPortSetup &d) {
             first = &frmComm::get();
             connect(first.data(), &QObject::destroyed, this,
                     [&] { freedWhileLoading = freedWhileLoading || loading; });

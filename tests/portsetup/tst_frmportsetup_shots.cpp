@@ -8,7 +8,7 @@
 #include "monitordb.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -21,13 +21,10 @@ class TstFrmPortSetupShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
 
 private slots:
-    void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("inst")).isEmpty());
-    }
+    void initTestCase() { QVERIFY(!fx.install(ovixtest::Install::Plain).isEmpty()); }
 
     void cleanupTestCase() { ResetSharedStateForTests(); }
 
@@ -36,8 +33,7 @@ private slots:
         QFETCH(int, lang);
         QFETCH(QString, suffix);
         const QString file = QStringLiteral("frmPortSetup-%1.png").arg(suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(lang);
         gPort.SerialPort = QStringLiteral("2");
         gPort.BaudRate = QStringLiteral("19200");
         gPort.Parity = QStringLiteral("E");
@@ -47,10 +43,9 @@ private slots:
         ScriptedResponder r;
         frmPortSetup &d = frmPortSetup::get();
         d.Show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(!ovixtest::saveScreenshot(d, file).isEmpty());
         QCOMPARE(d.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Serial Port Setting")));
         QCOMPARE(d.cmbParity->text(), mdMultiLang::GetCaption(QStringLiteral("Even")));
-        QVERIFY(!ovixtest::saveScreenshot(d, file).isEmpty());
         // Every caption fits its control, every list shows its longest item.
         QList<QWidget *> captioned{d.cmdOk, d.cmdCancel};
         for (QLabel *l : d.lblPort)
@@ -62,11 +57,7 @@ private slots:
         r.verifyDone();
     }
 
-    void cleanup() {
-        frmPortSetup::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
-    }
+    void cleanup() { QVERIFY(ovixtest::WindowFixture::closeWindows()); }
 };
 
 QTEST_MAIN(TstFrmPortSetupShots)

@@ -9,7 +9,7 @@
 #include "ovixConnect.h"
 #include "ptypair.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include "profile/settings.h"
 
@@ -98,21 +98,21 @@ class TestFrmComm : public QObject {
 
 private slots:
     void init() {
-        env = std::make_unique<TempEnv>();
+        fx = std::make_unique<ovixtest::WindowFixture>();
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
         ResetSharedStateForTests();
         // Com1 leads nowhere, so no test opens a real serial port by accident.
-        settings::SaveSetting("qorRtWits", "Ports", "Com1", env->path("no-device"));
+        settings::SaveSetting("qorRtWits", "Ports", "Com1", fx->path("no-device"));
         settings::SaveSetting("qorRtWits", "Ports", "Com3", pty->devicePath());
         settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "3");
     }
     void cleanup() {
-        frmComm::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = ovixtest::WindowFixture::closeWindows();
         ResetSharedStateForTests();
         pty.reset();
-        env.reset();
+        fx.reset();
+        QVERIFY(closed);
     }
 
     // ---- the line path without a port ----
@@ -525,7 +525,7 @@ private slots:
     }
     void deviceLostAndBack() {
         QFETCH(bool, nodeGoes);
-        const QString link = env->path("ttyUSB0");
+        const QString link = fx->path("ttyUSB0");
         QVERIFY(pty->linkAs(link));
         settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
         setInstrument(3);
@@ -641,7 +641,7 @@ private slots:
     void noticeGoesWithItsCause() {
         QFETCH(bool, lost);
         QFETCH(QString, end);
-        const QString link = env->path("ttyUSB0");
+        const QString link = fx->path("ttyUSB0");
         QVERIFY(pty->linkAs(link));
         settings::SaveSetting("qorRtWits", "Ports", "Com3", link);
         setInstrument(3);
@@ -721,7 +721,7 @@ private slots:
     // The simulator feeds the demo instrument's nine channels; it is stopped
     // and started again on the same link while polling goes on.
     void simulatorRestarted() {
-        const QString link = env->path("ttySIM");
+        const QString link = fx->path("ttySIM");
         const auto startSim = [&](QProcess &sim) {
             sim.start(QStringLiteral(OVIX_BINARY_DIR "/bin/ovix-sim"),
                       {"--link", link, "--interval", "0.05"});
@@ -771,7 +771,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TempEnv> env;
+    std::unique_ptr<ovixtest::WindowFixture> fx;
     std::unique_ptr<PtyPair> pty;
 };
 

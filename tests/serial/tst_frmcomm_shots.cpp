@@ -9,7 +9,7 @@
 #include "profile/settings.h"
 #include "ptypair.h"
 #include "screenshots.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,30 +23,27 @@ class TstFrmCommShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("inst")).isEmpty());
+        QVERIFY(!fx.install(ovixtest::Install::Plain).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
     void cleanup() {
-        frmComm::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = ovixtest::WindowFixture::closeWindows();
         ResetSharedStateForTests();
-        mdMultiLang::gLangID = 0;
+        QVERIFY(closed);
     }
 
     void misfitNotice_data() { ovixtest::addLanguageRows(); }
     void misfitNotice() {
         QFETCH(int, lang);
         QFETCH(QString, suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(lang);
         ResetSharedStateForTests();
         settings::SaveSetting("qorRtWits", "Ports", "Com3", pty->devicePath());
         settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "3");
@@ -72,7 +69,6 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) box = b;
         QVERIFY(box);
-        QVERIFY(QTest::qWaitForWindowExposed(box));
         const QString expected =
             mdMultiLang::GetCaption(QStringLiteral("Please check communication port!")) +
             QStringLiteral("\n\n") +

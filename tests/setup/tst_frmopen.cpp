@@ -7,7 +7,6 @@
 #include "forms/form.h"
 #include "forms/toolbar.h"
 #include "forms/vb.h"
-#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "grid/spreadgrid.h"
@@ -20,7 +19,7 @@
 #include "ptypair.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -70,21 +69,15 @@ QString setting() {
                                 QStringLiteral("Name"), QStringLiteral("<unset>"));
 }
 
-void remember(const QString &name) {
-    settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                          QStringLiteral("Name"), name);
-}
-
 } // namespace
 
 class TstFrmOpen : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<PtyPair> pty;
     std::shared_ptr<dao::Database> db;
-    QString folder;
 
     // Alpha: two channels, port 9600,N,8,1, 1 s. Bravo: DATE with no unit and
     // no Y range, port 4800,E,7,1, 2 s; no manufacturer.
@@ -135,35 +128,27 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(env->isValid());
-        folder = env->path(QStringLiteral("inst"));
-        env->writeProfile(folder + QLatin1Char('/'));
+        QVERIFY(!fx.install(Install::Empty).isEmpty());
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->isValid());
     }
 
     void init() {
-        QFile::remove(settings::settingsFile(QStringLiteral("qorOvix")));
         ResetSharedStateForTests();
         pty->mapAsCom1();
-        db = createMonitor(folder);
+        db = fx.freshMonitor();
         QVERIFY(db);
     }
 
     void cleanup() {
-        frmOpen::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        // Whatever else OK or a command opened (display windows, dialogs).
-        QVERIFY(unloadEveryForm());
-        mdMultiLang::gLangID = 0;
+        // The main window, and whatever OK or a command opened.
+        QVERIFY(WindowFixture::closeWindows());
         db.reset();
     }
 
     void cleanupTestCase() {
         ResetSharedStateForTests();
         pty.reset();
-        env.reset();
     }
 
     void firstStartWithoutRememberedName() {
@@ -230,7 +215,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, key);
         seed();
-        remember(name);
+        rememberInstrument(name);
         ScriptedResponder r;
         frmOpen &w = openWindow();
         QCOMPARE(gInstrumentKey, key);
@@ -274,7 +259,7 @@ private slots:
         addPort(*db, 1);
         addInstrument(*db, 2, QStringLiteral("RIG"), QStringLiteral("upper"), QVariant(), 1, 1, 1);
         addPort(*db, 2);
-        remember(remembered);
+        rememberInstrument(remembered);
         ScriptedResponder r;
         frmOpen &w = openWindow();
         QTEST(gInstrumentKey, "key");
@@ -318,7 +303,7 @@ private slots:
                      {secondName, QVariant(), 2, 0, 7},
                      {QStringLiteral("C9"), QVariant(), 3, 0, 9}});
         addPort(*db, 1);
-        remember(QStringLiteral("Over"));
+        rememberInstrument(QStringLiteral("Over"));
         ScriptedResponder r;
         r.expectMsgBox(QStringLiteral("Error in opening configration data."), dialogs::vbOK,
                        QStringLiteral("Monitor"));
@@ -399,7 +384,7 @@ private slots:
     // instrument shown, not one whose name was typed.
     void typingIntoTheListIsDiscarded() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         w.activateWindow();
@@ -438,7 +423,7 @@ private slots:
 
     void gridEditMarksUnsaved() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         QVERIFY(w.channelsSaved());
@@ -457,7 +442,7 @@ private slots:
     // what they held.
     void yBoundNoSingleHoldsIsRefused() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         r.expectMsgBox(QStringLiteral("YMax and YMin must be numbers!"));
@@ -479,7 +464,7 @@ private slots:
 
     void okWritesOnlyAfterAnEdit() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         const QList<qint64> stored = configRowids(1);
@@ -512,7 +497,7 @@ private slots:
             channels.push_back({QStringLiteral("P%1").arg(i), QVariant(), 100 * i, i});
         addChannels(*db, 1, channels);
         addPort(*db, 1);
-        remember(QStringLiteral("Wide"));
+        rememberInstrument(QStringLiteral("Wide"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         QVERIFY(editCell(w.sprChannelDef, 1, 4, QStringLiteral("7")));
@@ -533,7 +518,7 @@ private slots:
         // A pseudo-terminal keeps eight data bits and no parity.
         db->Execute(QStringLiteral(
             "UPDATE Port SET Parity = 'N', DataBit = '8', StopBit = '2' WHERE InstrumentKey = 2"));
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         w.cmdOk->click();
@@ -563,10 +548,10 @@ private slots:
 
     // Every host item carries its unit's factor from the catalogue, whatever
     // the language and however the unit was stored; the factor is no column.
-    void hostItemsCarryUnitFactors_data() { addEveryLanguageRows(); }
+    void hostItemsCarryUnitFactors_data() { addLanguageRows(); }
     void hostItemsCarryUnitFactors() {
         QFETCH(int, lang);
-        QVERIFY(copyShippedCaptions(folder));
+        QVERIFY(copyShippedCaptions(fx.folder()));
         for (const auto &[name, category] :
              {std::pair{"Depth", "Length/Diameter"}, {"ROP", "Rop"}, {"Torque", "Torque"}})
             db->Execute(QStringLiteral("INSERT INTO DataItemList (\"Data Name\", \"Unit "
@@ -582,9 +567,8 @@ private slots:
                      {QStringLiteral("Gas"), QStringLiteral("%"), 100, 0},
                      {QStringLiteral("Depth"), QStringLiteral("furlong"), 5, 0}});
         addPort(*db, 1);
-        remember(QStringLiteral("Units"));
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        rememberInstrument(QStringLiteral("Units"));
+        WindowFixture::setLanguage(lang);
         ScriptedResponder r;
         frmOpen &w = openWindow();
         w.cmdOk->click();
@@ -600,7 +584,7 @@ private slots:
 
     void okInNonDisplayShowsNoWindow() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         gDisplayMode = NonDisplay;
         ScriptedResponder r;
         frmOpen &w = openWindow();
@@ -634,7 +618,7 @@ private slots:
     void deleteAsks() {
         QFETCH(int, answer);
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         r.expectMsgBox(QStringLiteral("Do you really want to delete this instrument configration?"),
@@ -668,10 +652,10 @@ private slots:
         QFETCH(bool, toolbar);
         QFETCH(bool, accept);
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
-        const QString pdf = env->path(QStringLiteral("report-%1.pdf").arg(QTest::currentDataTag()));
+        const QString pdf = fx.path(QStringLiteral("report-%1.pdf").arg(QTest::currentDataTag()));
         QFile::remove(pdf);
         if (accept)
             r.expectPrinter(pdf);
@@ -691,10 +675,10 @@ private slots:
 
     void printedReport() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
-        const QString pdf = env->path(QStringLiteral("report.pdf"));
+        const QString pdf = fx.path(QStringLiteral("report.pdf"));
         r.expectPrinter(pdf);
         w.mnuPrint->trigger();
         r.verifyDone();
@@ -747,11 +731,11 @@ private slots:
         addInstrument(*db, 1, name, id, maker, 4, 1, 1);
         addChannels(*db, 1, {{QStringLiteral("WOB"), QStringLiteral("klb"), 60, 0}});
         addPort(*db, 1);
-        remember(name);
+        rememberInstrument(name);
         ScriptedResponder r;
         frmOpen &w = openWindow();
         QCOMPARE(w.cboInstrument->text(), name);
-        const QString pdf = env->path(QStringLiteral("report-slashes.pdf"));
+        const QString pdf = fx.path(QStringLiteral("report-slashes.pdf"));
         r.expectPrinter(pdf);
         w.mnuPrint->trigger();
         r.verifyDone();
@@ -782,11 +766,10 @@ private slots:
         QFETCH(int, lang);
         if (!QFile::exists(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb")))
             QSKIP("caption database not built");
-        QVERIFY(copyShippedCaptions(folder));
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        QVERIFY(copyShippedCaptions(fx.folder()));
+        WindowFixture::setLanguage(lang);
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         const QString print = mdMultiLang::GetCaption(QStringLiteral("Print"));
@@ -797,20 +780,20 @@ private slots:
         QCOMPARE(w.mnuFile->title(), mdMultiLang::GetCaption(QStringLiteral("&File")));
         const QString name =
             QStringLiteral("configuration-report-%1.pdf").arg(QTest::currentDataTag());
-        const QString pdf = env->path(name);
+        const QString pdf = fx.path(name);
         r.expectPrinter(pdf);
         w.Toolbar1->Buttons(5)->action()->trigger();
         r.verifyDone();
         QVERIFY(QFile::exists(pdf));
         keepForViewing(pdf, name);
         mdMultiLang::gLangID = 0;
-        QFile::remove(QDir(folder).filePath(QStringLiteral("qorDllStr.mdb")));
+        QFile::remove(QDir(fx.folder()).filePath(QStringLiteral("qorDllStr.mdb")));
         mdMultiLang::LoadCaptions();
     }
 
     void cancelAndExitUnloadOnlyTheWindow() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         frmOpen &w = openWindow();
         w.cmdOk->click();
@@ -828,7 +811,7 @@ private slots:
     // leaves nothing loaded.
     void connectionWithoutDatabaseFails() {
         db.reset();
-        QFile::remove(QDir(folder).filePath(QStringLiteral("Monitor.mdb")));
+        QFile::remove(QDir(fx.folder()).filePath(QStringLiteral("Monitor.mdb")));
         ScriptedResponder r;
         QString description;
         try {
@@ -843,7 +826,7 @@ private slots:
 
     void connectThenDisconnect() {
         seed();
-        remember(QStringLiteral("Alpha"));
+        rememberInstrument(QStringLiteral("Alpha"));
         ScriptedResponder r;
         ShowMainWindow();
         QVERIFY(frmOpen::isLoaded());

@@ -9,10 +9,9 @@
 #include "mdMultiLang.h"
 #include "monitordb.h"
 #include "pdftext.h"
-#include "profile/settings.h"
 #include "screenshots.h"
 #include "scriptedresponder.h"
-#include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -22,12 +21,11 @@ class TstFrmOpenShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
 
     // The main window shown with the host in language lang.
     static frmOpen &showIn(int lang) {
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(lang);
         frmOpen &w = frmOpen::get();
         w.Show();
         return w;
@@ -35,11 +33,8 @@ private:
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(!ovixtest::makeInstall(*env, QStringLiteral("demo"), ovixtest::Install::Demo)
-                     .isEmpty());
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Demo Rig"));
+        QVERIFY(!fx.install(ovixtest::Install::Demo, QStringLiteral("demo")).isEmpty());
+        ovixtest::rememberInstrument(QStringLiteral("Demo Rig"));
     }
 
     void cleanupTestCase() { mMonitor::ResetSharedStateForTests(); }
@@ -51,10 +46,9 @@ private slots:
         const QString file = QStringLiteral("frmOpen-%1.png").arg(suffix);
         ScriptedResponder r;
         frmOpen &w = showIn(lang);
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         QCOMPARE(w.cboInstrument->text(), QStringLiteral("Demo Rig"));
         QCOMPARE(w.Frame1->title(), mdMultiLang::GetCaption(QStringLiteral("Instrument ")));
-        QVERIFY(!ovixtest::saveScreenshot(w, file).isEmpty());
         // Every caption fits its control.
         OVIX_VERIFY_ALL_FIT(ovixtest::tooNarrow({w.Label1, w.Label2, w.Label3, w.Label4}));
         OVIX_VERIFY_ALL_FIT(ovixtest::overlapping({{w.Label1, w.cboInstrument},
@@ -74,7 +68,7 @@ private slots:
         ScriptedResponder r;
         frmOpen &w = showIn(lang);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QString pdf = env->path(QStringLiteral("report-%1.pdf").arg(suffix));
+        const QString pdf = fx.path(QStringLiteral("report-%1.pdf").arg(suffix));
         QFile::remove(pdf);
         r.expectPrinter(pdf);
         w.mnuPrint->trigger();
@@ -88,11 +82,7 @@ private slots:
                  QDate::currentDate());
     }
 
-    void cleanup() {
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mdMultiLang::gLangID = 0;
-    }
+    void cleanup() { QVERIFY(ovixtest::WindowFixture::closeWindows()); }
 };
 
 QTEST_MAIN(TstFrmOpenShots)

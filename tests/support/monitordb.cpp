@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTest>
 
 namespace ovixtest {
 
 QString makeInstall(const TempEnv &env, const QString &name, Install kind) {
     const QString folder = env.path(name);
+    if (kind == Install::Empty || kind == Install::Captions) {
+        if (!QDir().mkpath(folder)) return QString();
+        if (kind == Install::Captions && !copyShippedCaptions(folder)) return QString();
+        env.writeProfile(folder + QLatin1Char('/'));
+        return folder;
+    }
     QStringList args{QStringLiteral("init"), folder};
     if (kind == Install::Demo) args << QStringLiteral("--demo");
     QProcess db;
@@ -29,14 +34,6 @@ bool copyShippedCaptions(const QString &folder) {
     const QString target = QDir(folder).filePath(QStringLiteral("qorDllStr.mdb"));
     QFile::remove(target);
     return QFile::copy(QStringLiteral(OVIX_BINARY_DIR "/bin/qorDllStr.mdb"), target);
-}
-
-void addEveryLanguageRows() {
-    QTest::addColumn<int>("lang");
-    QTest::addRow("English") << 0;
-    QTest::addRow("Chinese") << 1;
-    QTest::addRow("Russian") << 2;
-    QTest::addRow("Spanish") << 3;
 }
 
 std::shared_ptr<dao::Database> createMonitor(const QString &folder) {
@@ -114,9 +111,13 @@ void addAlpha(dao::Database &db, int key) {
     addPort(db, key);
 }
 
-void rememberStart(const QString &instrument, const QString &portDigit) {
+void rememberInstrument(const QString &name) {
     settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                          QStringLiteral("Name"), instrument);
+                          QStringLiteral("Name"), name);
+}
+
+void rememberStart(const QString &instrument, const QString &portDigit) {
+    rememberInstrument(instrument);
     settings::SaveSetting(QStringLiteral("qorRtWits"), QStringLiteral("Comm"),
                           QStringLiteral("SerialPort"), portDigit);
 }

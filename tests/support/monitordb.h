@@ -15,20 +15,21 @@ namespace ovixtest {
 
 class TempEnv;
 
-enum class Install { Plain, Demo };
+enum class Install {
+    Empty,    // a folder with nothing in it: the test creates its Monitor.mdb
+    Captions, // the caption database the build ships, nothing else
+    Plain,    // <build>/bin/ovix-db init
+    Demo,     // the same with the demo instrument
+};
 
-// Runs <build>/bin/ovix-db init into env.path(name) (with the demo
-// instrument when asked) and points the profile at it. Returns the folder,
-// empty when the tool failed (its error output is logged).
+// Makes env.path(name) an install folder of that kind and points the profile
+// at it. Returns the folder, empty when that failed (ovix-db's error output
+// is logged).
 QString makeInstall(const TempEnv &env, const QString &name, Install kind = Install::Plain);
 
 // Copies the caption database the build ships into folder, replacing one
 // already there; false when it is not built or the copy failed.
 bool copyShippedCaptions(const QString &folder);
-
-// A _data function's column "lang" (gLangID) with one row for each language
-// of the shipped caption table: English, Chinese, Russian, Spanish.
-void addEveryLanguageRows();
 
 // Creates folder/Monitor.mdb afresh with the tables the product ships;
 // nullptr when the schema cannot be read.
@@ -64,6 +65,9 @@ void addPort(dao::Database &db, int key, const QString &baud = QStringLiteral("9
 // channels declared, 1 s) with Depth (m, 0..5000) and WOB (klb, 0..60), on
 // port 1 at 9600,N,8,1.
 void addAlpha(dao::Database &db, int key = 1);
+
+// The instrument the main window chose last time, in the user's settings.
+void rememberInstrument(const QString &name);
 
 // The per-user settings a start reads: the instrument chosen last time and
 // the port digit (empty: none remembered).

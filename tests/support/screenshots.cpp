@@ -37,19 +37,13 @@ QString screenshotDir() {
 }
 
 QString saveScreenshot(QWidget &w, const QString &name) {
+    if (!w.isVisible()) w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) return QString();
+    QCoreApplication::processEvents();
     const QString path = QDir(screenshotDir()).filePath(name);
     if (!w.grab().save(path)) return QString();
     qInfo("saved %s", qPrintable(path));
     return path;
-}
-
-void addLanguageRows() {
-    QTest::addColumn<int>("lang");
-    QTest::addColumn<QString>("suffix");
-    QTest::addRow("English") << 0 << QStringLiteral("en");
-    QTest::addRow("Chinese") << 1 << QStringLiteral("zh");
-    QTest::addRow("Russian") << 2 << QStringLiteral("ru");
-    QTest::addRow("Spanish") << 3 << QStringLiteral("es");
 }
 
 void keepForViewing(const QString &file, const QString &name) {

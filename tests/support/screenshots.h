@@ -17,14 +17,11 @@ namespace ovixtest {
 // <build>/screenshots, made when missing.
 QString screenshotDir();
 
-// Saves the window's picture as <build>/screenshots/<name>; returns the
-// path, empty when nothing could be written.
+// Shows the window when it is hidden, waits until it is on the screen and
+// has drawn itself, and saves its picture as <build>/screenshots/<name>.
+// Returns the path, empty when the window never showed or nothing could be
+// written.
 QString saveScreenshot(QWidget &w, const QString &name);
-
-// The languages every window is pictured in, as the rows of a _data
-// function: columns "lang" (gLangID) and "suffix" ("en", "zh", "ru", "es")
-// of the file names.
-void addLanguageRows();
 
 // Copies file to <build>/screenshots/<name>, replacing an older copy.
 void keepForViewing(const QString &file, const QString &name);

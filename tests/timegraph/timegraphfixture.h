@@ -1,13 +1,10 @@
 #pragma once
 // Shared state for the time graph as OK leaves it: channel buffers, host
-// items and the date/time count; and a demo install folder (Monitor.mdb and
-// the caption database) for the main window that Close shows again.
+// items and the date/time count.
 
 #include "cInstrument.h"
 #include "mMonitor.h"
 #include "mdMultiLang.h"
-#include "monitordb.h"
-#include "tempenv.h"
 
 #include <QList>
 #include <QString>
@@ -90,11 +87,6 @@ inline QList<ChannelSpec> rigChannels(int tracks) {
     specs.append({QStringLiteral("DATE"), QString()});
     specs.append({QStringLiteral("TIME"), QString()});
     return specs;
-}
-
-// Creates the demo install folder and points the profile at it.
-inline bool makeDemoInstall(const TempEnv &env) {
-    return !ovixtest::makeInstall(env, QStringLiteral("demo"), ovixtest::Install::Demo).isEmpty();
 }
 
 } // namespace tgtest

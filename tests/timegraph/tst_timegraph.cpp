@@ -7,7 +7,6 @@
 #include "forms/dialogs.h"
 #include "forms/timer.h"
 #include "forms/vb.h"
-#include "formsfixture.h"
 #include "frmComm.h"
 #include "frmOpen.h"
 #include "frmTimeGraph.h"
@@ -21,6 +20,7 @@
 #include "strip/numled.h"
 #include "strip/stripchart.h"
 #include "timegraphfixture.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +37,7 @@ using namespace mMonitor;
 using mdMultiLang::GetCaption;
 using ovixtest::pdfPages;
 using ovixtest::pdfText;
+using ovixtest::WindowFixture;
 using tgtest::ChannelSpec;
 
 namespace {
@@ -65,19 +66,15 @@ class TstTimeGraph : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    WindowFixture fx;
     std::unique_ptr<ScriptedResponder> r;
-
-    void setLanguage(int lang) {
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
-    }
 
 private slots:
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(tgtest::makeDemoInstall(*env));
-        setLanguage(0);
+        // A demo install (Monitor.mdb and the caption database) for the main
+        // window that Close shows again.
+        QVERIFY(!fx.install(ovixtest::Install::Demo, QStringLiteral("demo")).isEmpty());
+        WindowFixture::setLanguage(0);
     }
 
     void init() {
@@ -86,15 +83,13 @@ private slots:
     }
 
     void cleanup() {
-        frmTimeGraph::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        frmComm::unloadIfLoaded();
-        QVERIFY(ovixtest::unloadEveryForm());
+        const bool closed = WindowFixture::closeWindows();
         r->verifyDone();
         r.reset();
         frmTimeGraph::ResetForTests();
         ResetSharedStateForTests();
-        setLanguage(0);
+        WindowFixture::setLanguage(0);
+        QVERIFY(closed);
     }
 
     // ---- set-up ------------------------------------------------------------
@@ -286,7 +281,7 @@ private slots:
         QFETCH(int, minor);
         QFETCH(QString, format);
         // Captions stay English whatever the language.
-        setLanguage(1);
+        WindowFixture::setLanguage(1);
         frmTimeGraph &w = openPaused();
         QCOMPARE(w.cboPeriod->listCount(), 6);
         QCOMPARE(w.cboPeriod->listIndex(), 0);
@@ -737,15 +732,13 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.isValid());
         pty.mapAsCom1();
-        settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
-                              QStringLiteral("Name"), QStringLiteral("Demo Rig"));
+        ovixtest::rememberInstrument(QStringLiteral("Demo Rig"));
         frmOpen &main = frmOpen::get();
         main.Show();
         QVERIFY(main.mnuMultiple->isEnabled());
         // As a user would: the main window's own activation has settled
         // before the command (a late one reloads the instrument).
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&main));
-        QCoreApplication::processEvents();
+        QVERIFY(ovixtest::waitUntilActive(main));
         main.mnuMultiple->trigger();
         QVERIFY(frmTimeGraph::isLoaded());
         frmTimeGraph &w = frmTimeGraph::get();
@@ -780,7 +773,7 @@ private slots:
     }
     void recordHeaderZones() {
         QFETCH(int, lang);
-        setLanguage(lang);
+        WindowFixture::setLanguage(lang);
         const QStringList items = {QStringLiteral("No."),
                                    GetCaption(QStringLiteral("Time")),
                                    GetCaption(QStringLiteral("Bit MD")),
@@ -807,7 +800,7 @@ private slots:
 
     void recordStartStop() {
         frmTimeGraph &w = openPaused();
-        const QString file = env->path(QStringLiteral("rec.txt"));
+        const QString file = fx.path(QStringLiteral("rec.txt"));
         {
             QFile old(file);
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -853,7 +846,7 @@ private slots:
 
     void recordFileThatCannotBeCreated() {
         frmTimeGraph &w = openPaused();
-        const QString bad = env->path(QStringLiteral("no-such-folder/rec.txt"));
+        const QString bad = fx.path(QStringLiteral("no-such-folder/rec.txt"));
         r->expectInputBox(QStringLiteral("File Name:"), bad);
         r->expectMsgBox(QStringLiteral("No such file or directory"));
         w.cmdDataOut_Click();
@@ -869,7 +862,7 @@ private slots:
 
     void recordFileOutlivesTheWindow() {
         frmTimeGraph &w = openPaused();
-        const QString first = env->path(QStringLiteral("first.txt"));
+        const QString first = fx.path(QStringLiteral("first.txt"));
         r->expectInputBox(QStringLiteral("File Name:"), first);
         w.cmdDataOut_Click();
         const int16_t firstNo = w.recordFileNo();
@@ -882,7 +875,7 @@ private slots:
         QCOMPARE(again.recordSeq(), int16_t(0));
         QCOMPARE(again.cmdDataOut->text(), QStringLiteral("Start Recording Data"));
         QVERIFY(frmTimeGraph::recordFileOpen(firstNo));
-        r->expectInputBox(QStringLiteral("File Name:"), env->path(QStringLiteral("second.txt")));
+        r->expectInputBox(QStringLiteral("File Name:"), fx.path(QStringLiteral("second.txt")));
         again.cmdDataOut_Click();
         QVERIFY(again.recordFile().endsWith(QStringLiteral("\\Record1")));
         QVERIFY(again.recordFileNo() != firstNo);
@@ -906,9 +899,9 @@ private slots:
     }
     void printsOnePage() {
         QFETCH(int, lang);
-        setLanguage(lang);
+        WindowFixture::setLanguage(lang);
         frmTimeGraph &w = openPaused();
-        const QString pdf = env->path(QStringLiteral("graph-%1.pdf").arg(QTest::currentDataTag()));
+        const QString pdf = fx.path(QStringLiteral("graph-%1.pdf").arg(QTest::currentDataTag()));
         QFile::remove(pdf);
         r->expectPrinter(pdf);
         w.cmdPrint->click();
@@ -942,7 +935,7 @@ private slots:
                                {QStringLiteral("Torque"), QStringLiteral("ft-lb"), 30000, 0},
                                {QStringLiteral("Flow In"), QStringLiteral("gpm"), 1000, 0}});
         frmTimeGraph &w = openPaused();
-        const QString pdf = env->path(QStringLiteral("labels.pdf"));
+        const QString pdf = fx.path(QStringLiteral("labels.pdf"));
         r->expectPrinter(pdf);
         w.cmdPrint_Click();
         r->verifyDone();
@@ -978,7 +971,7 @@ private slots:
     void printCancelled() {
         QFETCH(bool, earlier);
         frmTimeGraph &w = openPaused();
-        const QString pdf = env->path(QStringLiteral("cancelled.pdf"));
+        const QString pdf = fx.path(QStringLiteral("cancelled.pdf"));
         QFile::remove(pdf);
         QPrinter &printer = dialogs::Printer();
         printer.setOutputFormat(QPrinter::NativeFormat);
@@ -1008,7 +1001,7 @@ private slots:
         printer.setFullPage(true);
         printer.setPageSize(QPageSize(QPageSize::Letter));
         printer.setPageOrientation(QPageLayout::Portrait);
-        const QString pdf = env->path(QStringLiteral("letter.pdf"));
+        const QString pdf = fx.path(QStringLiteral("letter.pdf"));
         r->expectPrinter(pdf);
         w.cmdPrint_Click();
         printer.setFullPage(false);
@@ -1027,7 +1020,7 @@ private slots:
 
     void printFailureIsReported() {
         frmTimeGraph &w = openPaused();
-        r->expectPrinter(env->path(QStringLiteral("no-such-folder/graph.pdf")));
+        r->expectPrinter(fx.path(QStringLiteral("no-such-folder/graph.pdf")));
         r->expectMsgBox(QStringLiteral("The graph could not be printed."));
         w.cmdPrint->click();
         r->verifyDone();

@@ -16,6 +16,7 @@
 #include "strip/numled.h"
 #include "strip/stripchart.h"
 #include "timegraphfixture.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -32,12 +33,13 @@ class TstTimeGraphShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempEnv> env;
+    ovixtest::WindowFixture fx;
 
 private slots:
+    // A demo install (Monitor.mdb and the caption database) for the main
+    // window that Close shows again.
     void initTestCase() {
-        env = std::make_unique<TempEnv>();
-        QVERIFY(tgtest::makeDemoInstall(*env));
+        QVERIFY(!fx.install(ovixtest::Install::Demo, QStringLiteral("demo")).isEmpty());
     }
 
     // Each language with a few tracks and with the many of a well-equipped
@@ -46,11 +48,10 @@ private slots:
         QTest::addColumn<int>("lang");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("tracks");
-        const std::pair<int, const char *> langs[] = {{0, "en"}, {1, "zh"}, {2, "ru"}, {3, "es"}};
-        for (const auto &[lang, suffix] : langs)
+        for (const ovixtest::Language &l : ovixtest::captionLanguages())
             for (int tracks : {7, 24, 30})
-                QTest::addRow("%s %d", suffix, tracks)
-                    << lang << QString::fromLatin1(suffix) << tracks;
+                QTest::addRow("%s %d", qPrintable(l.suffix), tracks)
+                    << l.lang << l.suffix << tracks;
     }
     void shot() {
         QFETCH(int, lang);
@@ -59,8 +60,7 @@ private slots:
         const QString name = tracks == 7
                                  ? QStringLiteral("frmTimeGraph-%1").arg(suffix)
                                  : QStringLiteral("frmTimeGraph-%1-%2").arg(tracks).arg(suffix);
-        mdMultiLang::gLangID = lang;
-        mdMultiLang::LoadCaptions();
+        ovixtest::WindowFixture::setLanguage(lang);
         ScriptedResponder r;
         const QList<tgtest::ChannelSpec> specs = tgtest::rigChannels(tracks);
         tgtest::buildChannels(specs);
@@ -195,12 +195,10 @@ private slots:
     }
 
     void cleanup() {
-        frmTimeGraph::unloadIfLoaded();
-        frmOpen::unloadIfLoaded();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool closed = ovixtest::WindowFixture::closeWindows();
         frmTimeGraph::ResetForTests();
         mMonitor::ResetSharedStateForTests();
-        mdMultiLang::gLangID = 0;
+        QVERIFY(closed);
     }
 };
 

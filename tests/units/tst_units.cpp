@@ -6,6 +6,7 @@
 
 #include "monitordb.h"
 #include "tempenv.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,7 +224,7 @@ private slots:
 
     // The seeded catalogue stores categories in English; the data-item
     // editor stores the displayed name of the language it ran under.
-    void categoriesMatchInEveryLanguage_data() { ovixtest::addEveryLanguageRows(); }
+    void categoriesMatchInEveryLanguage_data() { ovixtest::addLanguageRows(); }
     void categoriesMatchInEveryLanguage() {
         QFETCH(int, lang);
         const QString folder = m_env.path(QStringLiteral("c/Qor"));
