@@ -18,7 +18,6 @@
 #include "timegraphfixture.h"
 #include "windowfixture.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPrinter>
@@ -143,8 +142,7 @@ private slots:
 
         // The printout of the same graph, kept beside the screenshots: its
         // titles as distinct, each printed whole inside the chart's box.
-        const QString pdf =
-            QDir(ovixtest::screenshotDir()).filePath(name + QStringLiteral("-print.pdf"));
+        const QString pdf = fx.path(name + QStringLiteral("-print.pdf"));
         QFile::remove(pdf);
         r.expectPrinter(pdf);
         w.cmdPrint_Click();
@@ -170,6 +168,7 @@ private slots:
                                            .remove(QLatin1Char(' '))
                                            .normalized(QString::NormalizationForm_KC)),
                          qPrintable(line));
+        ovixtest::keepForViewing(pdf, name + QStringLiteral("-print.pdf"));
         QVERIFY(ovixtest::renderForViewing(pdf, name + QStringLiteral("-print.png")));
         if (tracks != 7) return;
 
