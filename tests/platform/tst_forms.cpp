@@ -741,7 +741,9 @@ void tst_forms::timerIntervalZeroDoesNotTick() {
     forms::Timer t;
     QSignalSpy fired(&t, &forms::Timer::fired);
     t.setInterval(5);
-    QVERIFY(fired.wait(1000));
+    // A busy machine (the sanitizer suite beside other builds) can hold a
+    // 5 ms timer back for long; only whether it ticks matters here.
+    QTRY_VERIFY_WITH_TIMEOUT(!fired.isEmpty(), 20000);
     t.setInterval(0);
     fired.clear();
     QVERIFY(!fired.wait(60));
