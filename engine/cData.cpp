@@ -1,6 +1,5 @@
 #include "cData.h"
 
-#include "automation/dispatch.h"
 #include "ovixServer.h"
 #include "ovixTypeLib.h"
 
@@ -10,14 +9,16 @@ namespace {
 
 using namespace qorRTStrDll;
 
-const automation::DispMember kMembers[] = {
-    {u"value", dispid::value},
-    {u"unit", dispid::unit},
-    {u"UnitCF", dispid::UnitCF},
-    {u"name", dispid::name},
+constexpr automation::DispMember kMembers[] = {
+    {u"value", dispid::value, automation::DispProperty, VT_VARIANT},
+    {u"unit", dispid::unit, automation::DispProperty, VT_BSTR},
+    {u"UnitCF", dispid::UnitCF, automation::DispProperty, VT_R4},
+    {u"name", dispid::name, automation::DispProperty, VT_BSTR},
 };
 
 } // namespace
+
+const automation::DispatchClass cData::kClass{kMembers, &ovixTypeLib::library};
 
 ComPtr<cData> cData::create() {
     // Owns itself from here: Release deletes it with the last reference.
@@ -32,110 +33,27 @@ cData::~cData() {
     ovixServer::objectDestroyed();
 }
 
-HRESULT cData::QueryInterface(REFIID riid, void **ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__cData) {
-        *ppv = static_cast<_cData *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG cData::AddRef() {
-    return ++m_refs;
-}
-
-ULONG cData::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT cData::GetTypeInfoCount(UINT *pctinfo) {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 1;
-    return S_OK;
-}
-
-HRESULT cData::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo **ppTInfo) {
-    return ovixTypeLib::typeInfo(iTInfo, IID__cData, ppTInfo);
-}
-
-HRESULT cData::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID,
-                             DISPID *rgDispId) {
-    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return automation::LookupNames(kMembers, rgszNames, cNames, rgDispId);
-}
-
-HRESULT cData::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS *pDispParams,
-                      VARIANT *pVarResult, EXCEPINFO *, UINT *puArgErr) {
-    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    const bool put = wFlags & DISPATCH_PROPERTYPUT;
-    const bool get = !put && (wFlags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD));
-    if (!put && !get) return DISP_E_MEMBERNOTFOUND;
-
-    VARTYPE type;
-    switch (dispIdMember) {
+HRESULT cData::invoke(DISPID id, automation::DispCall &call) {
+    const bool put = call.face == automation::DispFace::Put;
+    VARIANT &arg = call.arg;
+    VARIANT &result = call.result;
+    switch (id) {
     case dispid::value:
-        type = VT_VARIANT;
-        break;
+        return put ? put_value(arg) : get_value(&result);
     case dispid::unit:
+        if (put) return put_unit(arg.bstrVal);
+        result.vt = VT_BSTR;
+        return get_unit(&result.bstrVal);
     case dispid::name:
-        type = VT_BSTR;
-        break;
+        if (put) return put_name(arg.bstrVal);
+        result.vt = VT_BSTR;
+        return get_name(&result.bstrVal);
     case dispid::UnitCF:
-        type = VT_R4;
-        break;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-    automation::DispArgs args;
-    if (HRESULT hr = args.bind(wFlags, pDispParams, put ? 1 : 0); FAILED(hr)) return hr;
-
-    if (put) {
-        automation::Variant v;
-        if (HRESULT hr = args.get(0, type, &v, puArgErr); FAILED(hr)) return hr;
-        switch (dispIdMember) {
-        case dispid::value:
-            return put_value(v);
-        case dispid::unit:
-            return put_unit(v.bstrVal);
-        case dispid::name:
-            return put_name(v.bstrVal);
-        default:
-            return put_UnitCF(v.fltVal);
-        }
-    }
-
-    automation::Variant result;
-    HRESULT hr = S_OK;
-    switch (dispIdMember) {
-    case dispid::value:
-        hr = get_value(&result);
-        break;
-    case dispid::unit:
-        result.vt = VT_BSTR;
-        hr = get_unit(&result.bstrVal);
-        break;
-    case dispid::name:
-        result.vt = VT_BSTR;
-        hr = get_name(&result.bstrVal);
-        break;
-    default:
+        if (put) return put_UnitCF(arg.fltVal);
         result.vt = VT_R4;
-        hr = get_UnitCF(&result.fltVal);
-        break;
+        return get_UnitCF(&result.fltVal);
     }
-    if (FAILED(hr)) return hr;
-    if (pVarResult) {
-        VariantInit(pVarResult);
-        *pVarResult = result;
-        VariantInit(&result);
-    }
-    return S_OK;
+    return DISP_E_MEMBERNOTFOUND;
 }
 
 HRESULT cData::put_value(VARIANT rhs) {

@@ -3,31 +3,23 @@
 // Reference-counted; an item the host still holds stays alive, unchanged,
 // after the engine lets it go.
 
+#include "automation/comobject.h"
 #include "automation/comptr.h"
 #include "automation/variant.h"
 #include "qorRTStrDll.h"
 
 #include <QString>
 #include <QVariant>
-#include <atomic>
 
-class cData final : public qorRTStrDll::_cData {
+template <> inline constexpr GUID automation::kIidOf<qorRTStrDll::_cData> = qorRTStrDll::IID__cData;
+
+class cData final : public automation::DispatchObject<cData, qorRTStrDll::_cData> {
 public:
     // A new item: empty texts, factor 0, value unset.
     static ComPtr<cData> create();
 
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void **ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    // IDispatch
-    HRESULT GetTypeInfoCount(UINT *pctinfo) override;
-    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                          DISPID *rgDispId) override;
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                   DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                   UINT *puArgErr) override;
+    static const automation::DispatchClass kClass;
+
     // _cData
     HRESULT put_value(VARIANT rhs) override;
     HRESULT get_value(VARIANT *result) override;
@@ -53,15 +45,16 @@ public:
         mValue.vt = VT_R8;
         mValue.dblVal = v;
     }
-    ULONG refCount() const { return m_refs.load(); }
 
 private:
+    friend ComObject;
+    friend DispatchObject;
     cData();
     ~cData();
+    HRESULT invoke(DISPID id, automation::DispCall &call);
 
     QString mName;
     QString mUnit;
     automation::Variant mValue;
     float mUnitCF = 0;
-    std::atomic<ULONG> m_refs{1};
 };

@@ -2,6 +2,7 @@
 // registration into the per-user registry file.
 
 #include "automation/comhost.h"
+#include "automation/comobject.h"
 #include "automation/dispatch.h"
 #include "automation/registry.h"
 #include "automation/variant.h"
@@ -30,30 +31,13 @@ std::atomic<bool> g_connected{false};
 
 // Class objects are static: they live as long as the library. References a
 // host holds on them still keep the library loaded, as a server lock does.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final
+    : public automation::ComObject<ClassFactory, automation::Lifetime::Static, IClassFactory> {
 public:
     using Create = HRESULT (*)(REFIID riid, void **ppv);
     explicit ClassFactory(Create create) : m_create(create) {}
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        // A surplus Release from a confused host must not wrap around.
-        ULONG n = m_refs.load();
-        while (n > 0 && !m_refs.compare_exchange_weak(n, n - 1)) {
-        }
-        return n > 0 ? n - 1 : 0;
-    }
-    bool held() const { return m_refs.load() > 0; }
+    bool held() const { return refCount() > 0; }
 
     HRESULT CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppv) override {
         if (!ppv) return E_POINTER;
@@ -68,7 +52,6 @@ public:
 
 private:
     Create m_create;
-    std::atomic<ULONG> m_refs{0};
 };
 
 HRESULT createData(REFIID riid, void **ppv) {

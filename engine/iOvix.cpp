@@ -20,75 +20,31 @@ namespace {
 
 using namespace qorRTStrDll;
 
-const QString kErrorSource = QStringLiteral("qorRTStrDll.iOvix");
+constexpr char16_t kSource[] = u"qorRTStrDll.iOvix";
+const QString kErrorSource = QString::fromUtf16(kSource);
 
-const automation::DispMember kMembers[] = {
-    {u"HelpFile", dispid::HelpFile},
-    {u"ConfigFormHelpID", dispid::ConfigFormHelpID},
-    {u"OpenFormHelpID", dispid::OpenFormHelpID},
-    {u"DisplayFormHelpID", dispid::DisplayFormHelpID},
-    {u"TimeGraphFormHelpID", dispid::TimeGraphFormHelpID},
-    {u"flgStart", dispid::flgStart},
-    {u"AppRequest", dispid::AppRequest},
-    {u"Interval", dispid::Interval},
-    {u"DataArrayUpbound", dispid::DataArrayUpbound},
-    {u"OvixConnection", dispid::OvixConnection},
-    {u"GetRTData", dispid::GetRTData},
-    {u"LangID", dispid::LangID},
-    {u"MakeConnection", dispid::MakeConnection, u"mtype"},
-    {u"Disconnect", dispid::Disconnect},
+using automation::DispFunction;
+using automation::DispGet;
+using automation::DispProperty;
+using automation::DispPut;
+using automation::DispSub;
+
+constexpr automation::DispMember kMembers[] = {
+    {u"HelpFile", dispid::HelpFile, DispPut, VT_BSTR},
+    {u"ConfigFormHelpID", dispid::ConfigFormHelpID, DispPut, VT_I2},
+    {u"OpenFormHelpID", dispid::OpenFormHelpID, DispPut, VT_I2},
+    {u"DisplayFormHelpID", dispid::DisplayFormHelpID, DispPut, VT_I2},
+    {u"TimeGraphFormHelpID", dispid::TimeGraphFormHelpID, DispPut, VT_I2},
+    {u"flgStart", dispid::flgStart, DispGet, VT_BOOL},
+    {u"AppRequest", dispid::AppRequest, DispPut, VT_BOOL},
+    {u"Interval", dispid::Interval, DispProperty, VT_I2},
+    {u"DataArrayUpbound", dispid::DataArrayUpbound, DispGet, VT_I2},
+    {u"OvixConnection", dispid::OvixConnection, DispSub},
+    {u"GetRTData", dispid::GetRTData, DispFunction, VT_VARIANT},
+    {u"LangID", dispid::LangID, DispPut, VT_I4},
+    {u"MakeConnection", dispid::MakeConnection, DispSub, VT_I4, u"mtype"},
+    {u"Disconnect", dispid::Disconnect, DispSub},
 };
-
-// A member's shape for Invoke: what it answers to and the type of its value.
-struct Shape {
-    bool get = false;
-    bool put = false;
-    bool method = false;
-    bool returns = false;
-    UINT params = 0;
-    VARTYPE type = VT_EMPTY;
-};
-
-bool shapeOf(DISPID id, Shape *s) {
-    switch (id) {
-    case dispid::HelpFile:
-        *s = {false, true, false, false, 1, VT_BSTR};
-        return true;
-    case dispid::ConfigFormHelpID:
-    case dispid::OpenFormHelpID:
-    case dispid::DisplayFormHelpID:
-    case dispid::TimeGraphFormHelpID:
-        *s = {false, true, false, false, 1, VT_I2};
-        return true;
-    case dispid::flgStart:
-        *s = {true, false, false, true, 0, VT_BOOL};
-        return true;
-    case dispid::AppRequest:
-        *s = {false, true, false, false, 1, VT_BOOL};
-        return true;
-    case dispid::Interval:
-        *s = {true, true, false, true, 0, VT_I2};
-        return true;
-    case dispid::DataArrayUpbound:
-        *s = {true, false, false, true, 0, VT_I2};
-        return true;
-    case dispid::OvixConnection:
-    case dispid::Disconnect:
-        *s = {false, false, true, false, 0, VT_EMPTY};
-        return true;
-    case dispid::GetRTData:
-        *s = {false, false, true, true, 0, VT_VARIANT};
-        return true;
-    case dispid::LangID:
-        *s = {false, true, false, false, 1, VT_I4};
-        return true;
-    case dispid::MakeConnection:
-        *s = {false, false, true, false, 1, VT_I4};
-        return true;
-    default:
-        return false;
-    }
-}
 
 // HRESULT of a call made on a thread other than the one that owns the windows.
 constexpr HRESULT RPC_E_WRONG_THREAD = static_cast<HRESULT>(0x8001010E);
@@ -114,6 +70,8 @@ HRESULT CheckWindowThread() {
 
 } // namespace
 
+const automation::DispatchClass iOvix::kClass{kMembers, &ovixTypeLib::library, kSource};
+
 ComPtr<iOvix> iOvix::create() {
     // Owns itself from here: Release deletes it with the last reference.
     return ComPtr<iOvix>::adopt(new iOvix);
@@ -135,160 +93,46 @@ iOvix::~iOvix() {
     if (ovixServer::liveObjects() == 0 && forms::liveForms() == 0) forms::releaseLanguage();
 }
 
-HRESULT iOvix::QueryInterface(REFIID riid, void **ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__iOvix) {
-        *ppv = static_cast<_iOvix *>(this);
-    } else if (riid == IID_ISupportErrorInfo) {
-        *ppv = static_cast<ISupportErrorInfo *>(this);
-    } else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG iOvix::AddRef() {
-    return ++m_refs;
-}
-
-ULONG iOvix::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT iOvix::InterfaceSupportsErrorInfo(REFIID riid) {
-    return riid == IID__iOvix || riid == IID_IDispatch ? S_OK : S_FALSE;
-}
-
-HRESULT iOvix::GetTypeInfoCount(UINT *pctinfo) {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 1;
-    return S_OK;
-}
-
-HRESULT iOvix::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo **ppTInfo) {
-    return ovixTypeLib::typeInfo(iTInfo, IID__iOvix, ppTInfo);
-}
-
-HRESULT iOvix::GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID,
-                             DISPID *rgDispId) {
-    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return automation::LookupNames(kMembers, rgszNames, cNames, rgDispId);
-}
-
-HRESULT iOvix::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS *pDispParams,
-                      VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr) {
-    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    Shape shape;
-    if (!shapeOf(dispIdMember, &shape)) return DISP_E_MEMBERNOTFOUND;
-
-    // Which of the member's faces the caller asks for.
-    enum { Get, Put, Method } face;
-    if (wFlags & DISPATCH_PROPERTYPUT) {
-        if (!shape.put) return DISP_E_MEMBERNOTFOUND;
-        face = Put;
-    } else if (shape.method && (wFlags & DISPATCH_METHOD)) {
-        face = Method;
-    } else if (shape.method && shape.returns && (wFlags & DISPATCH_PROPERTYGET)) {
-        face = Method;
-    } else if (shape.get && (wFlags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) {
-        face = Get;
-    } else {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-    automation::DispArgs args;
-    const UINT params = face == Put ? 1 : face == Method ? shape.params : 0;
-    if (HRESULT hr = args.bind(wFlags, pDispParams, params, face == Method); FAILED(hr)) return hr;
-    automation::Variant arg;
-    if (params)
-        if (HRESULT hr = args.get(0, shape.type, &arg, puArgErr); FAILED(hr)) return hr;
-
-    // Error information left by an earlier call must not describe this one.
-    SetErrorInfo(0, nullptr);
-    automation::Variant result;
-    HRESULT hr = S_OK;
-    switch (dispIdMember) {
+HRESULT iOvix::invoke(DISPID id, automation::DispCall &call) {
+    VARIANT &arg = call.arg;
+    VARIANT &result = call.result;
+    switch (id) {
     case dispid::HelpFile:
-        hr = put_HelpFile(&arg.bstrVal);
-        break;
+        return put_HelpFile(&arg.bstrVal);
     case dispid::ConfigFormHelpID:
-        hr = put_ConfigFormHelpID(&arg.iVal);
-        break;
+        return put_ConfigFormHelpID(&arg.iVal);
     case dispid::OpenFormHelpID:
-        hr = put_OpenFormHelpID(&arg.iVal);
-        break;
+        return put_OpenFormHelpID(&arg.iVal);
     case dispid::DisplayFormHelpID:
-        hr = put_DisplayFormHelpID(&arg.iVal);
-        break;
+        return put_DisplayFormHelpID(&arg.iVal);
     case dispid::TimeGraphFormHelpID:
-        hr = put_TimeGraphFormHelpID(&arg.iVal);
-        break;
+        return put_TimeGraphFormHelpID(&arg.iVal);
     case dispid::flgStart:
         result.vt = VT_BOOL;
-        hr = get_flgStart(&result.boolVal);
-        break;
+        return get_flgStart(&result.boolVal);
     case dispid::AppRequest:
-        hr = put_AppRequest(&arg.boolVal);
-        break;
+        return put_AppRequest(&arg.boolVal);
     case dispid::Interval:
-        if (face == Put) {
-            hr = put_Interval(&arg.iVal);
-        } else {
-            result.vt = VT_I2;
-            hr = get_Interval(&result.iVal);
-        }
-        break;
+        if (call.face == automation::DispFace::Put) return put_Interval(&arg.iVal);
+        result.vt = VT_I2;
+        return get_Interval(&result.iVal);
     case dispid::DataArrayUpbound:
         result.vt = VT_I2;
-        hr = get_DataArrayUpbound(&result.iVal);
-        break;
+        return get_DataArrayUpbound(&result.iVal);
     case dispid::OvixConnection:
-        hr = OvixConnection();
-        break;
+        return OvixConnection();
     case dispid::GetRTData:
-        hr = GetRTData(&result);
-        break;
+        return GetRTData(&result);
     case dispid::LangID:
-        hr = put_LangID(&arg.lVal);
-        break;
+        return put_LangID(&arg.lVal);
     case dispid::MakeConnection: {
         auto mode = static_cast<qorRTStrDll::DisplayType>(arg.lVal);
-        hr = MakeConnection(&mode);
-        break;
+        return MakeConnection(&mode);
     }
     case dispid::Disconnect:
-        hr = Disconnect();
-        break;
+        return Disconnect();
     }
-
-    if (FAILED(hr)) {
-        // A connection step left its description in the thread's error
-        // information; other failures have only their code.
-        IErrorInfo *info = nullptr;
-        QString description =
-            QStringLiteral("Automation error 0x%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0'));
-        if (GetErrorInfo(0, &info) == S_OK) {
-            automation::BStr text;
-            info->GetDescription(text.out());
-            description = text.toString();
-            SetErrorInfo(0, info); // leave it for callers that look
-            info->Release();
-        }
-        automation::FillExcepInfo(pExcepInfo, kErrorSource, description, hr);
-        return DISP_E_EXCEPTION;
-    }
-    if (pVarResult) {
-        VariantInit(pVarResult);
-        if (face != Put && shape.returns) {
-            *pVarResult = result;
-            VariantInit(&result);
-        }
-    }
-    return S_OK;
+    return DISP_E_MEMBERNOTFOUND;
 }
 
 template <class F> HRESULT iOvix::guarded(F &&step) {

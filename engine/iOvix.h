@@ -2,31 +2,21 @@
 // The host's class. It keeps nothing of its own: every member reads or writes
 // the engine's shared state, so several host objects act as one.
 
+#include "automation/comobject.h"
 #include "automation/comptr.h"
 #include "qorRTStrDll.h"
 
-#include <QString>
-#include <atomic>
+template <> inline constexpr GUID automation::kIidOf<qorRTStrDll::_iOvix> = qorRTStrDll::IID__iOvix;
 
-class iOvix final : public qorRTStrDll::_iOvix, public ISupportErrorInfo {
+class iOvix final
+    : public automation::DispatchObject<iOvix, qorRTStrDll::_iOvix,
+                                        automation::SupportErrorInfo<qorRTStrDll::_iOvix>> {
 public:
     // Loads the caption table (again, for every object).
     static ComPtr<iOvix> create();
 
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void **ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    // ISupportErrorInfo
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
-    // IDispatch
-    HRESULT GetTypeInfoCount(UINT *pctinfo) override;
-    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,
-                          DISPID *rgDispId) override;
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                   DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                   UINT *puArgErr) override;
+    static const automation::DispatchClass kClass;
+
     // _iOvix
     HRESULT put_HelpFile(BSTR *rhs) override;
     HRESULT put_ConfigFormHelpID(SHORT *rhs) override;
@@ -45,12 +35,13 @@ public:
     HRESULT Disconnect() override;
 
 private:
+    friend ComObject;
+    friend DispatchObject;
     iOvix();
     ~iOvix();
+    HRESULT invoke(DISPID id, automation::DispCall &call);
 
     // Runs a connection step; a failure becomes the call's error, with its
     // description in the thread's error information.
     template <class F> HRESULT guarded(F &&step);
-
-    std::atomic<ULONG> m_refs{1};
 };

@@ -111,11 +111,4 @@ const Library &library() {
     return lib;
 }
 
-HRESULT typeInfo(UINT iTInfo, REFGUID guid, ITypeInfo **ppTInfo) {
-    if (!ppTInfo) return E_POINTER;
-    *ppTInfo = nullptr;
-    if (iTInfo != 0) return DISP_E_BADINDEX;
-    return TypeInfoOf(library(), guid, ppTInfo);
-}
-
 } // namespace ovixTypeLib

@@ -8,7 +8,4 @@ namespace ovixTypeLib {
 
 const automation::typelib::Library &library();
 
-// Type information of one of the library's types (by GUID), for GetTypeInfo.
-HRESULT typeInfo(UINT iTInfo, REFGUID guid, ITypeInfo **ppTInfo);
-
 } // namespace ovixTypeLib

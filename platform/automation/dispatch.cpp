@@ -2,6 +2,7 @@
 
 #include "variant.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace automation {
@@ -82,6 +83,43 @@ HRESULT DispArgs::get(UINT i, VARTYPE vt, VARIANT *out, UINT *puArgErr) const {
     return hr;
 }
 
+HRESULT DispCall::bind(std::span<const DispMember> members, DISPID id, WORD flags,
+                       const DISPPARAMS *params, UINT *puArgErr) {
+    const auto m = std::find_if(members.begin(), members.end(),
+                                [id](const DispMember &x) { return x.id == id; });
+    if (m == members.end()) return DISP_E_MEMBERNOTFOUND;
+    const bool method = m->kinds & (DispSub | DispFunction);
+    const bool function = m->kinds & DispFunction;
+    if (flags & DISPATCH_PROPERTYPUT) {
+        if (!(m->kinds & DispPut)) return DISP_E_MEMBERNOTFOUND;
+        face = DispFace::Put;
+    } else if (method && (flags & DISPATCH_METHOD)) {
+        face = DispFace::Method;
+    } else if (function && (flags & DISPATCH_PROPERTYGET)) {
+        face = DispFace::Method;
+    } else if ((m->kinds & DispGet) && (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) {
+        face = DispFace::Get;
+    } else {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    m_returns = face == DispFace::Get || (face == DispFace::Method && function);
+
+    DispArgs args;
+    const UINT count = face == DispFace::Put || (face == DispFace::Method && m->param) ? 1 : 0;
+    if (HRESULT hr = args.bind(flags, params, count, face == DispFace::Method); FAILED(hr))
+        return hr;
+    return count ? args.get(0, m->type, &arg, puArgErr) : S_OK;
+}
+
+void DispCall::answer(VARIANT *pVarResult) {
+    if (!pVarResult) return;
+    VariantInit(pVarResult);
+    if (m_returns) {
+        *pVarResult = result;
+        VariantInit(&result);
+    }
+}
+
 HRESULT ErrorHResult(int number) {
     if (number > 0 && number <= 0xFFFF) return MAKE_HRESULT(1, FACILITY_CONTROL, number);
     return E_FAIL;
@@ -111,6 +149,21 @@ void FillExcepInfo(EXCEPINFO *info, const QString &source, const QString &descri
     info->bstrSource = allocBSTR(source);
     info->bstrDescription = allocBSTR(description);
     info->scode = scode;
+}
+
+HRESULT DispException(EXCEPINFO *info, const QString &source, HRESULT hr) {
+    IErrorInfo *error = nullptr;
+    QString description =
+        QStringLiteral("Automation error 0x%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0'));
+    if (GetErrorInfo(0, &error) == S_OK) {
+        BStr text;
+        error->GetDescription(text.out());
+        description = text.toString();
+        SetErrorInfo(0, error);
+        error->Release();
+    }
+    FillExcepInfo(info, source, description, hr);
+    return DISP_E_EXCEPTION;
 }
 
 } // namespace automation

@@ -1,35 +1,17 @@
 // Error information of the calling thread.
 
+#include "comobject.h"
 #include "oleauto.h"
 #include "variant.h"
 
 #include <QString>
-#include <atomic>
 #include <new>
 
 namespace {
 
-class ErrorInfo final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorInfo final : public automation::ComObject<ErrorInfo, automation::Lifetime::Owned,
+                                                     IErrorInfo, ICreateErrorInfo> {
 public:
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo)
-            *ppv = static_cast<IErrorInfo *>(this);
-        else if (riid == IID_ICreateErrorInfo)
-            *ppv = static_cast<ICreateErrorInfo *>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG n = --m_refs;
-        if (n == 0) delete this; // reference-counted object owns itself
-        return n;
-    }
-
     HRESULT GetGUID(GUID *p) override {
         if (!p) return E_INVALIDARG;
         *p = m_guid;
@@ -66,13 +48,13 @@ public:
     }
 
 private:
+    friend ComObject;
     ~ErrorInfo() = default;
     static HRESULT out(const QString &s, BSTR *p) {
         if (!p) return E_INVALIDARG;
         *p = automation::allocBSTR(s);
         return S_OK;
     }
-    std::atomic<ULONG> m_refs{1};
     GUID m_guid = IID_NULL;
     QString m_source;
     QString m_description;

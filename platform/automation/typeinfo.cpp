@@ -1,10 +1,10 @@
 #include "typeinfo.h"
 
+#include "comobject.h"
 #include "variant.h"
 
 #include <QHash>
 #include <QMutex>
-#include <atomic>
 #include <deque>
 #include <map>
 
@@ -112,7 +112,7 @@ private:
     std::deque<VARIANT> m_values;
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public ComObject<TypeLib, Lifetime::Static, ITypeLib> {
 public:
     explicit TypeLib(const Library &desc) : m_desc(desc) {
         m_attr.guid = desc.guid;
@@ -139,30 +139,6 @@ public:
         for (int i = 0; i < int(m_desc.types.size()); ++i)
             if (m_desc.types[i].guid == guid) return i;
         return -1;
-    }
-
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ITypeLib) return E_NOINTERFACE;
-        *ppv = static_cast<ITypeLib *>(this);
-        AddRef();
-        return S_OK;
-    }
-    // Every view shares this count: the library and its type information
-    // stay together, and live as long as the component.
-    ULONG AddRef() override {
-        const ULONG n = ++m_refs;
-        if (n == 1 && m_desc.hold) m_desc.hold(true);
-        return n;
-    }
-    ULONG Release() override {
-        ULONG n = m_refs.load();
-        // A surplus Release from a confused host must not wrap around.
-        while (n > 0 && !m_refs.compare_exchange_weak(n, n - 1)) {
-        }
-        if (n == 1 && m_desc.hold) m_desc.hold(false);
-        return n > 0 ? n - 1 : 0;
     }
 
     UINT GetTypeInfoCount() override { return UINT(m_listed.size()); }
@@ -236,11 +212,17 @@ public:
     void ReleaseTLibAttr(TLIBATTR *) override {}
 
 private:
+    friend ComObject;
+    // Every view shares this count: the library and its type information
+    // stay together, and live as long as the component.
+    void onHeld(bool held) {
+        if (m_desc.hold) m_desc.hold(held);
+    }
+
     const Library &m_desc;
     TLIBATTR m_attr{};
     std::vector<std::unique_ptr<TypeInfo>> m_listed;
     std::vector<std::unique_ptr<TypeInfo>> m_vtable;
-    std::atomic<ULONG> m_refs{0};
 };
 
 TypeInfo::TypeInfo(TypeLib *lib, int index, bool vtableView)
