@@ -20,17 +20,13 @@ constexpr int kChannels = 25;
 inline void setInstrument(int16_t interval = 0) {
     using namespace mMonitor;
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(kChannels);
     gCurInstrument->setInterval(interval);
-    gChannelDefs.assign(kChannels + 1, ChannelDef{});
-    for (int i = 1; i <= kChannels; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
-        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
-                                   : i == 2 ? QStringLiteral("TIME")
-                                            : QStringLiteral("P%1").arg(i);
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
+    std::vector<ChannelDef> channels(kChannels);
+    for (int i = 1; i <= kChannels; ++i)
+        channels[size_t(i) - 1].DataName = i == 1   ? QStringLiteral("DATE")
+                                           : i == 2 ? QStringLiteral("TIME")
+                                                    : QStringLiteral("P%1").arg(i);
+    SetUpChannels(channels);
     gPort.DataSeperator = 44;
 }
 

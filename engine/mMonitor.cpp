@@ -424,6 +424,21 @@ int16_t CountDateTimeChannels() {
     return count;
 }
 
+void SetUpChannels() {
+    CreateChannelBuffers();
+    BuildRTDataArray();
+    gDateTimeCount = CountDateTimeChannels();
+}
+
+void SetUpChannels(const std::vector<ChannelDef> &channels) {
+    CurInstrument().setUsedChannel(int16_t(channels.size()));
+    gChannelDefs.assign(1, ChannelDef{});
+    gChannelDefs.insert(gChannelDefs.end(), channels.begin(), channels.end());
+    for (size_t i = 1; i < gChannelDefs.size(); ++i)
+        gChannelDefs[i].Channel = int16_t(i);
+    SetUpChannels();
+}
+
 int16_t FindChannel(const QString &name) {
     for (int i = 1; i <= gChannelCount && i < int(gChannelBuffers.size()); ++i)
         if (gChannelBuffers[i] && gChannelBuffers[i]->DataName() == name) return int16_t(i);

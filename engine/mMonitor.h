@@ -113,6 +113,13 @@ void ResetInstrument();
 void CreateChannelBuffers();
 void BuildRTDataArray();
 int16_t CountDateTimeChannels();
+// The acquisition's channels as the main window's OK sets them up from
+// gChannelDefs: a buffer per channel, the host's data items and the count of
+// date and time channels.
+void SetUpChannels();
+// The current instrument given these channels, numbered 1..n in order, then
+// set up as above.
+void SetUpChannels(const std::vector<ChannelDef> &channels);
 int16_t FindChannel(const QString &name);
 // The depth read-outs' channel: named as the caption of "MD" in the
 // language in force, else "MD" as stored in English; 0 when none.

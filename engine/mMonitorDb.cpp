@@ -1,4 +1,6 @@
-// Writing, deleting and looking up instrument rows in the configuration database.
+// Writing, deleting and looking up instrument rows in the configuration
+// database, and reading its rows for the windows.
+#include "mMonitorDb.h"
 #include "mMonitor.h"
 
 #include "dao/dao.h"
@@ -19,6 +21,62 @@ using mdMultiLang::GetCaption;
 namespace {
 
 constexpr int ErrInvalidUseOfNull = 94;
+
+// Values as the main window reads them: a Null where a value is needed is a
+// run-time error, like any other failed conversion.
+void requireValue(const QVariant &v) {
+    if (!v.isValid() || v.isNull())
+        throw vb::Error(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+}
+
+QString asText(const QVariant &v) {
+    requireValue(v);
+    return v.toString();
+}
+
+double asNumber(const QVariant &v) {
+    requireValue(v);
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok) throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
+        return d;
+    }
+    return v.toDouble();
+}
+
+// A value that may be Null: none then.
+std::optional<QString> presentText(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<float> presentSingle(const QVariant &v) {
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    return static_cast<float>(asNumber(v));
+}
+
+// The main window's connection: without one a read fails as one on a closed
+// connection does.
+dao::Database &CatalogueDB() {
+    if (!gMonitorDB) throw vb::Error(3420, QStringLiteral("Object invalid or no longer set."));
+    return *gMonitorDB;
+}
+
+DataItemRecord DataItemOf(const dao::Recordset &rs) {
+    vb::ErrorTrap trap; // a column that cannot be read is left out
+    DataItemRecord item;
+    trap.run([&] { item.id = vb::CInt(rs.field(QStringLiteral("ID")).toDouble()); });
+    auto valid = [&](const char *column, std::optional<QString> &target) {
+        trap.run([&] {
+            const QVariant v = rs.field(QString::fromLatin1(column));
+            if (v.isValid()) target = v.toString();
+        });
+    };
+    valid("Data Name", item.dataName);
+    valid("Unit Category", item.unitCategory);
+    return item;
+}
 
 bool InstrumentRowExists(int32_t key) {
     auto rs = MonitorDB().OpenRecordset(
@@ -248,6 +306,133 @@ int32_t GetInstrumentKey(const QString &name) {
         dialogs::MsgBox(e.description());
     }
     return 0;
+}
+
+std::optional<InstrumentRecord> ReadInstrument(const QString &name) {
+    vb::ErrorTrap trap; // a column that cannot be read is left out
+    std::unique_ptr<dao::Recordset> rs;
+    trap.run([&] {
+        rs = CatalogueDB().OpenRecordset(
+            QStringLiteral(
+                "SELECT * FROM Instruments WHERE Name = ? COLLATE NOCASE ORDER BY rowid"),
+            {name});
+    });
+    if (!rs || rs->isEOF()) return std::nullopt;
+    const auto field = [&](const char *column) { return rs->field(QString::fromLatin1(column)); };
+    InstrumentRecord row;
+    trap.run([&] { row.key = vb::CLng(asNumber(field("InstrumentKey"))); });
+    trap.run([&] { row.manufacturer = presentText(field("Manufacturer")); });
+    trap.run([&] { row.instrumentID = asText(field("Instrument ID")); });
+    trap.run([&] { row.name = asText(field("Name")); });
+    trap.run([&] { row.totalChannel = vb::CInt(asNumber(field("NoOfChannel"))); });
+    trap.run([&] { row.usedChannel = vb::CInt(asNumber(field("UsedChannel"))); });
+    trap.run([&] { row.interval = vb::CInt(asNumber(field("Interval"))); });
+    trap.run([&] { rs->Close(); });
+    return row;
+}
+
+std::vector<QString> ReadInstrumentNames(vb::ErrorTrap &trap) {
+    std::vector<QString> names;
+    std::unique_ptr<dao::Recordset> rs;
+    trap.run([&] {
+        rs =
+            CatalogueDB().OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
+    });
+    if (!rs) return names;
+    // An empty catalogue is not an error: no names.
+    for (; !rs->isEOF(); rs->MoveNext())
+        trap.run([&] { names.push_back(asText(rs->field(QStringLiteral("Name")))); });
+    trap.run([&] { rs->Close(); });
+    return names;
+}
+
+ChannelRecords ReadChannelRecords(int32_t instrumentKey) {
+    ChannelRecords read;
+    try {
+        // Channels are numbered in the order they were stored.
+        auto rs = CatalogueDB().OpenRecordset(
+            QStringLiteral("SELECT * FROM Configration WHERE InstrumentKey = ? ORDER BY rowid"),
+            {QVariant::fromValue<qint32>(instrumentKey)});
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            // A row without a name ends the read before it gives anything.
+            QString dataName = asText(rs->field(QStringLiteral("Data Name")));
+            ChannelRecord &row = read.rows.emplace_back();
+            row.dataName = std::move(dataName);
+            const auto field = [&](const char *column) {
+                return rs->field(QString::fromLatin1(column));
+            };
+            row.unit = presentText(field("Unit"));
+            row.description = presentText(field("Description"));
+            row.yMax = presentSingle(field("YMax"));
+            row.yMin = presentSingle(field("YMin"));
+            row.allowedMax = presentSingle(field("AllowedMax"));
+            row.allowedMin = presentSingle(field("AllowedMin"));
+        }
+        rs->Close();
+    } catch (const std::exception &) {
+        read.failed = true;
+    }
+    return read;
+}
+
+PortRecord ReadPortRecord(int32_t instrumentKey, vb::ErrorTrap &trap) {
+    PortRecord port;
+    std::unique_ptr<dao::Recordset> rs;
+    trap.run([&] {
+        rs = CatalogueDB().OpenRecordset(
+            QStringLiteral("SELECT * FROM Port WHERE InstrumentKey = ? ORDER BY rowid"),
+            {QVariant::fromValue<qint32>(instrumentKey)});
+    });
+    if (!rs) return port;
+    const auto text = [&](const char *column, std::optional<QString> &target) {
+        trap.run([&] { target = asText(rs->field(QString::fromLatin1(column))); });
+    };
+    text("SerialPort", port.serialPort);
+    text("BaudRate", port.baudRate);
+    text("Parity", port.parity);
+    text("DataBit", port.dataBit);
+    text("StopBit", port.stopBit);
+    trap.run([&] {
+        port.dataSeperator = vb::CInt(asNumber(rs->field(QStringLiteral("DataSeperator"))));
+    });
+    trap.run([&] { rs->Close(); });
+    return port;
+}
+
+std::vector<StoredInstrument> ReadStoredInstruments() {
+    auto rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
+    std::vector<StoredInstrument> rows;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        StoredInstrument &row = rows.emplace_back();
+        const QVariant name = rs->field(QStringLiteral("Name"));
+        if (name.isValid()) row.name = name.toString();
+        vb::ErrorTrap().run([&] { row.key = rs->field(QStringLiteral("InstrumentKey")).toInt(); });
+    }
+    rs->Close();
+    return rows;
+}
+
+std::vector<DataItemRecord> ReadDataItems() {
+    vb::ErrorTrap trap; // nothing is reported
+    std::vector<DataItemRecord> items;
+    std::unique_ptr<dao::Recordset> rs;
+    trap.run([&] {
+        rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From DataItemList ORDER BY ID"));
+    });
+    if (!rs) return items;
+    for (; !rs->isEOF(); rs->MoveNext())
+        items.push_back(DataItemOf(*rs));
+    trap.run([&] { rs->Close(); });
+    return items;
+}
+
+std::optional<DataItemRecord> ReadDataItem(int16_t id) {
+    auto rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From DataItemList WHERE ID = ?"),
+                                        {int(id)});
+    if (rs->isEOF()) return std::nullopt;
+    const DataItemRecord item = DataItemOf(*rs);
+    rs->Close();
+    return item;
 }
 
 } // namespace mMonitor

@@ -18,18 +18,15 @@ namespace {
 
 void setInstrument(int channels) {
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(static_cast<int16_t>(channels));
-    gChannelDefs.assign(static_cast<size_t>(channels) + 1, ChannelDef{});
+    std::vector<ChannelDef> defs(static_cast<size_t>(channels));
     for (int i = 1; i <= channels; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
         // Some date and time channels, and a repeated name, among the others.
-        gChannelDefs[i].DataName = i == 1   ? QStringLiteral("DATE")
-                                   : i == 2 ? QStringLiteral("Time")
-                                   : i == 5 ? QStringLiteral("P3")
-                                            : QStringLiteral("P%1").arg(i);
+        defs[size_t(i) - 1].DataName = i == 1   ? QStringLiteral("DATE")
+                                       : i == 2 ? QStringLiteral("Time")
+                                       : i == 5 ? QStringLiteral("P3")
+                                                : QStringLiteral("P%1").arg(i);
     }
-    CreateChannelBuffers();
-    BuildRTDataArray();
+    SetUpChannels(defs);
 }
 
 } // namespace

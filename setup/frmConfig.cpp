@@ -4,7 +4,6 @@
 #include "frmConfig.h"
 
 #include "cInstrument.h"
-#include "dao/dao.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/guarded.h"
@@ -14,6 +13,7 @@
 #include "forms/widgets.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
+#include "mMonitorDb.h"
 #include "mdMultiLang.h"
 #include "windowDoors.h"
 
@@ -258,17 +258,9 @@ void frmConfig::txtInfo_KeyPress(int index, int &keyAscii) {
 
 bool frmConfig::IsNewInstrumentName(const QString &name) {
     try {
-        if (!gMonitorDB) return true;
-        auto rs = gMonitorDB->OpenRecordset(QStringLiteral("SELECT * FROM Instruments"));
         const QString wanted = name.toUpper();
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            const QVariant stored = rs->field(QStringLiteral("Name"));
-            if (stored.isValid() && stored.toString().toUpper() == wanted) {
-                rs->Close();
-                return false;
-            }
-        }
-        rs->Close();
+        for (const StoredInstrument &row : ReadStoredInstruments())
+            if (row.name && row.name->toUpper() == wanted) return false;
     } catch (const std::exception &) {
         // An unreadable table: the save goes on and reports its own failure.
     }
@@ -277,15 +269,13 @@ bool frmConfig::IsNewInstrumentName(const QString &name) {
 
 int32_t frmConfig::StoredInstrumentKey(const QString &name) {
     try {
-        if (!gMonitorDB) return 0;
-        auto rs =
-            gMonitorDB->OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
         const QString wanted = name.toUpper();
         int32_t first = 0;
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            const QVariant stored = rs->field(QStringLiteral("Name"));
-            if (!stored.isValid() || stored.toString().toUpper() != wanted) continue;
-            const int32_t key = rs->field(QStringLiteral("InstrumentKey")).toInt();
+        for (const StoredInstrument &row : ReadStoredInstruments()) {
+            if (!row.name || row.name->toUpper() != wanted) continue;
+            // A key that cannot be read names no instrument to replace.
+            if (!row.key) return 0;
+            const int32_t key = *row.key;
             // Names are not unique: the instrument being saved wins over a
             // namesake stored before it.
             if (key != 0 && key == gInstrumentKey) return key;

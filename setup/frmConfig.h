@@ -18,9 +18,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace dao {
-class Recordset;
-}
 namespace forms {
 class ComboBox;
 class ListBox;
@@ -28,6 +25,9 @@ class TabControl;
 } // namespace forms
 namespace grid {
 class SpreadGrid;
+}
+namespace mMonitor {
+struct DataItemRecord;
 }
 
 class frmConfig : public forms::Form, public portLists::PortControls {
@@ -114,7 +114,7 @@ private:
     bool SaveWithPort(const QString &noPortTitle);
     void LoadParameterList();
     void ShowChannelDefinition();
-    void AddChannelRow(dao::Recordset &rs);
+    void AddChannelRow(const mMonitor::DataItemRecord &item);
     // Grid rows that are channels, in order: those naming a parameter.
     std::vector<int32_t> channelRows() const;
     int16_t FindParameterIndex(const QString &name) const;

@@ -1,7 +1,6 @@
 // The configuration dialog's Channel Definition tab: the parameter list, the
 // channel grid, Select and Remove, and reading the grid back.
 #include "cInstrument.h"
-#include "dao/dao.h"
 #include "forms/controls.h"
 #include "forms/guarded.h"
 #include "forms/vb.h"
@@ -9,12 +8,15 @@
 #include "frmConfig.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
+#include "mMonitorDb.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 #include "singleColumns.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
 using namespace mMonitor;
 using forms::guarded;
@@ -130,32 +132,16 @@ void frmConfig::selectParameterEntry(int index) {
 }
 
 void frmConfig::LoadParameterList() {
-    vb::ErrorTrap trap; // a failing step is skipped and the next one runs
-    std::unique_ptr<dao::Recordset> rs;
-    trap.run([&] {
-        rs = MonitorDB().OpenRecordset(QStringLiteral("SELECT * From DataItemList ORDER BY ID"));
-    });
+    const std::vector<DataItemRecord> items = ReadDataItems();
     lstDataNamelist->clear();
-    size_t i = 0;
-    bool rows = false;
-    if (rs) trap.run([&] { rows = !rs->isEOF(); });
-    while (rows) {
+    for (size_t i = 0; i < items.size(); ++i) {
         gDataItemIDs.resize(i + 1);
         gDataItemNames.resize(i + 1);
-        // An ID outside the 16-bit range is held as 0, which selects nothing.
-        int16_t id = 0;
-        trap.run([&] { id = vb::CInt(rs->field(QStringLiteral("ID")).toDouble()); });
-        gDataItemIDs[i] = id;
-        QString name;
-        trap.run([&] { name = GetCaption(rs->field(QStringLiteral("Data Name")).toString()); });
+        gDataItemIDs[i] = items[i].id;
+        const QString name = shownText(items[i].dataName.value_or(QString()));
         gDataItemNames[i] = name;
         lstDataNamelist->addItem(name);
-        ++i;
-        if (!trap.run([&] { rs->MoveNext(); })) break;
-        rows = false;
-        trap.run([&] { rows = !rs->isEOF(); });
     }
-    if (rs) trap.run([&] { rs->Close(); });
     if (lstDataNamelist->listCount() > 0) selectParameterEntry(0);
     lstDataNamelist->viewport()->update();
 }
@@ -224,7 +210,7 @@ void frmConfig::ShowChannelDefinition() {
     }
 }
 
-void frmConfig::AddChannelRow(dao::Recordset &rs) {
+void frmConfig::AddChannelRow(const DataItemRecord &item) {
     vb::ErrorTrap trap; // a failing step is skipped and the next one runs
     grid::SpreadGrid &g = *sprInstrumentDef;
     if (mChannelCount > g.MaxRows()) g.setMaxRows(mChannelCount);
@@ -239,18 +225,16 @@ void frmConfig::AddChannelRow(dao::Recordset &rs) {
     g.setText(int(row));
     RowSource source;
     trap.run([&] {
-        const QVariant name = rs.field(QStringLiteral("Data Name"));
-        if (name.isValid()) {
-            source.storedName = name.toString();
+        if (item.dataName) {
+            source.storedName = *item.dataName;
             g.setCol(2);
             g.setText(shownText(source.storedName));
         }
     });
     insertRowSource(row, source);
     trap.run([&] {
-        const QVariant category = rs.field(QStringLiteral("Unit Category"));
-        if (!category.isValid()) return;
-        const QString cat = shownText(category.toString());
+        if (!item.unitCategory) return;
+        const QString cat = shownText(*item.unitCategory);
         g.setRow(row);
         g.setCol(2);
         const bool dateTime = IsDateTimeName(g.Text());
@@ -276,15 +260,12 @@ void frmConfig::cmdSelect_Click() {
     if (mSelectedParameterID != -1) {
         // A failing query throws before anything changed: the grid, the list
         // and the count stay as they were.
-        auto rs = MonitorDB().OpenRecordset(
-            QStringLiteral("SELECT * From DataItemList WHERE ID = ?"), {int(mSelectedParameterID)});
-        if (!rs->isEOF()) {
+        if (const std::optional<DataItemRecord> item = ReadDataItem(mSelectedParameterID)) {
             ++mChannelCount;
-            AddChannelRow(*rs);
+            AddChannelRow(*item);
             // Nothing is selected once the entry is gone.
             lstDataNamelist->removeItem(lstDataNamelist->listIndex());
         }
-        rs->Close();
     }
     cmdSelect->setEnabled(false);
     sprInstrumentDef_Click(1, mChannelCount);

@@ -1,317 +1,38 @@
+// The main window's behaviour: loading the catalogue, selecting an
+// instrument and the commands. The design is in frmOpenLayout.cpp, the
+// printed report in frmOpenOutput.cpp.
+
 #include "frmOpen.h"
 
 #include "cInstrument.h"
-#include "dao/dao.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"
-#include "forms/guarded.h"
 #include "forms/toolbar.h"
 #include "forms/vb.h"
 #include "forms/widgets.h"
 #include "frmComm.h"
-#include "grid/pagecodes.h"
 #include "grid/spreadgrid.h"
 #include "mMonitor.h"
+#include "mMonitorDb.h"
 #include "mRTUnit.h"
 #include "mdMultiLang.h"
 #include "portLists.h"
 #include "profile/profile.h"
 #include "profile/settings.h"
-#include "singleColumns.h"
 #include "windowDoors.h"
 
-#include <QApplication>
-#include <QDate>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QStyle>
+#include <optional>
 
 OVIX_FORM_IMPL(frmOpen)
 
 using namespace mMonitor;
-using forms::guarded;
 using mdMultiLang::GetCaption;
-
-namespace {
-
-constexpr int ErrInvalidUseOfNull = 94;
-
-// Database values as the window reads them: a Null where a value is needed
-// is a run-time error, like any other failed conversion.
-void requireValue(const QVariant &v) {
-    if (!v.isValid() || v.isNull())
-        throw vb::Error(ErrInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-}
-
-QString asText(const QVariant &v) {
-    requireValue(v);
-    return v.toString();
-}
-
-double asNumber(const QVariant &v) {
-    requireValue(v);
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok) throw vb::Error(vb::ErrTypeMismatch, QStringLiteral("Type mismatch"));
-        return d;
-    }
-    return v.toDouble();
-}
-
-int16_t asInt16(const QVariant &v) {
-    return vb::CInt(asNumber(v));
-}
-int32_t asInt32(const QVariant &v) {
-    return vb::CLng(asNumber(v));
-}
-float asSingle(const QVariant &v) {
-    return static_cast<float>(asNumber(v));
-}
-
-// The shared connection; a query without one fails like any other.
-dao::Database &monitorDB() {
-    if (!gMonitorDB) throw vb::Error(3420, QStringLiteral("Object invalid or no longer set."));
-    return *gMonitorDB;
-}
-
-const QColor kLightGrey(0xE0, 0xE0, 0xE0);
-
-QLabel *valueLabel(QWidget *parent, const char *name) {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, kLightGrey);
-    p.setColor(QPalette::WindowText, Qt::black);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
-
-frmOpen::frmOpen() {
-    setObjectName(QStringLiteral("frmOpen"));
-    setWindowTitle(QStringLiteral("Ovix"));
-    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    forms::useDialogFont(this);
-
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    client = forms::fixedClientArea(this, 8805, 5775);
-    layout()->setSpacing(0);
-    layout()->setMenuBar(menuBar);
-
-    buildMenus();
-    buildToolbar();
-    buildControls();
-}
-
-frmOpen::~frmOpen() = default;
-
-void frmOpen::buildControls() {
-    Frame1 = new QGroupBox(QStringLiteral("Instrument "), client);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    forms::setTwipsGeometry(Frame1, 480, 480, 8055, 1095);
-    {
-        QFont f = Frame1->font();
-        f.setBold(true);
-        Frame1->setFont(f);
-        QPalette p = Frame1->palette();
-        p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
-        Frame1->setPalette(p);
-    }
-
-    Label1 = forms::label(Frame1, "Label1", QStringLiteral("Instrument Name:"));
-    forms::setTwipsGeometry(Label1, 720, 390, 1455, 255);
-    cboInstrument = new forms::ComboBox(Frame1);
-    cboInstrument->setObjectName(QStringLiteral("cboInstrument"));
-    cboInstrument->setEditable(true);
-    cboInstrument->setInsertPolicy(QComboBox::NoInsert);
-    {
-        QPalette p = cboInstrument->palette();
-        p.setColor(QPalette::Base, kLightGrey);
-        p.setColor(QPalette::Button, kLightGrey);
-        cboInstrument->setPalette(p);
-    }
-    forms::setTwipsGeometry(cboInstrument, 2280, 360, 1695, 315);
-    Label3 = forms::label(Frame1, "Label3", QStringLiteral("No. of Channels:"));
-    forms::setTwipsGeometry(Label3, 4800, 380, 1455, 255);
-    lblNoChannel = valueLabel(Frame1, "lblNoChannel");
-    forms::setTwipsGeometry(lblNoChannel, 6120, 360, 855, 255);
-    Label4 = forms::label(Frame1, "Label4", QStringLiteral("Manufacturer:"));
-    forms::setTwipsGeometry(Label4, 720, 730, 1095, 255);
-    lblManufacturer = valueLabel(Frame1, "lblManufacturer");
-    forms::setTwipsGeometry(lblManufacturer, 2280, 720, 1695, 255);
-    Label2 = forms::label(Frame1, "Label2", QStringLiteral("Instrument ID:"));
-    forms::setTwipsGeometry(Label2, 4800, 740, 1455, 255);
-    lblInstrumentID = valueLabel(Frame1, "lblInstrumentID");
-    forms::setTwipsGeometry(lblInstrumentID, 6120, 720, 855, 255);
-    // Only the frame's own caption is bold and coloured.
-    for (QWidget *w :
-         {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2),
-          static_cast<QWidget *>(Label3), static_cast<QWidget *>(Label4),
-          static_cast<QWidget *>(cboInstrument), static_cast<QWidget *>(lblNoChannel),
-          static_cast<QWidget *>(lblManufacturer), static_cast<QWidget *>(lblInstrumentID)}) {
-        QFont f = font();
-        f.setBold(false);
-        w->setFont(f);
-        QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
-        p.setColor(QPalette::Text, palette().color(QPalette::Text));
-        w->setPalette(p);
-    }
-
-    sprChannelDef = new grid::SpreadGrid(client);
-    sprChannelDef->setObjectName(QStringLiteral("sprChannelDef"));
-    forms::setTwipsGeometry(sprChannelDef, 1320, 1680, 6255, 3255);
-    sprChannelDef->setMaxCols(5);
-    sprChannelDef->setMaxRows(12);
-    sprChannelDef->setColWidthChars(1, 8);
-    sprChannelDef->setColWidthChars(2, 15.12);
-    sprChannelDef->setColWidthChars(4, 10.25);
-    sprChannelDef->setColWidthChars(5, 10);
-    for (int c = 1; c <= 3; ++c)
-        sprChannelDef->setColLocked(c, true);
-    sprChannelDef->setColNumeric(4, true);
-    sprChannelDef->setColNumeric(5, true);
-    singleColumns::holdSingles(*sprChannelDef, {4, 5});
-    sprChannelDef->setRowHeaderVisible(false);
-    {
-        const char *headers[] = {"Channel", "Parameter", "Units", "Ymax ", "Ymin "};
-        for (int c = 1; c <= 5; ++c) {
-            sprChannelDef->setCol(c);
-            sprChannelDef->setRow(0);
-            sprChannelDef->setText(QString::fromLatin1(headers[c - 1]));
-        }
-    }
-
-    // An etched separator: a two-pixel line in the window-background colour
-    // under a one-pixel line in the default line colour.
-    Line1 =
-        forms::separatorLine(client, "Line1", 480, 5040, 8520, 2, palette().color(QPalette::Base));
-    Line2 = forms::separatorLine(client, "Line2", 480, 5040, 8520, 1,
-                                 palette().color(QPalette::WindowText));
-    Line2->raise();
-
-    cmdNew = forms::button(client, "cmdNew", QStringLiteral("New"));
-    forms::setTwipsGeometry(cmdNew, 1320, 5160, 975, 375);
-    cmdDelete = forms::button(client, "cmdDelete", QStringLiteral("Delete"));
-    forms::setTwipsGeometry(cmdDelete, 2520, 5160, 975, 375);
-    cmdEdit = forms::button(client, "cmdEdit", QStringLiteral("Edit"));
-    forms::setTwipsGeometry(cmdEdit, 3720, 5160, 975, 375);
-    for (QPushButton *b : {cmdNew, cmdDelete, cmdEdit})
-        b->setVisible(false);
-    cmdOk = forms::button(client, "cmdOk", QStringLiteral("&OK"));
-    forms::setTwipsGeometry(cmdOk, 5160, 5160, 1095, 375);
-    cmdOk->setDefault(true);
-    cmdCancel = forms::button(client, "cmdCancel", QStringLiteral("&Cancel"));
-    forms::setTwipsGeometry(cmdCancel, 6480, 5160, 975, 375);
-
-    setTabOrder(cboInstrument, sprChannelDef);
-    setTabOrder(sprChannelDef, cmdOk);
-    setTabOrder(cmdOk, cmdCancel);
-
-    connect(cboInstrument, &forms::ComboBox::Click, this,
-            [this] { guarded([this] { cboInstrument_Click(); }); });
-    connect(cboInstrument, &forms::ComboBox::KeyPress, this,
-            [this](int &key) { cboInstrument_KeyPress(key); });
-    connect(sprChannelDef, &grid::SpreadGrid::Change, this,
-            [this](int32_t, int32_t) { guarded([this] { sprChannelDef_Change(); }); });
-    connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([this] { cmdOk_Click(); }); });
-    connect(cmdCancel, &QPushButton::clicked, this,
-            [this] { guarded([this] { cmdCancel_Click(); }); });
-    connect(cmdNew, &QPushButton::clicked, this, [this] { guarded([this] { cmdNew_Click(); }); });
-    connect(cmdEdit, &QPushButton::clicked, this, [this] { guarded([this] { cmdEdit_Click(); }); });
-    connect(cmdDelete, &QPushButton::clicked, this,
-            [this] { guarded([this] { cmdDelete_Click(); }); });
-}
-
-void frmOpen::buildMenus() {
-    auto item = [this](QMenu *menu, QAction *&action, const char *name, const char *caption,
-                       void (frmOpen::*handler)()) {
-        action = menu->addAction(QString::fromLatin1(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        if (handler)
-            connect(action, &QAction::triggered, this,
-                    [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-    };
-    auto separator = [](QMenu *menu, QAction *&action, const char *name) {
-        action = menu->addSeparator();
-        action->setObjectName(QString::fromLatin1(name));
-    };
-    auto menu = [](QMenuBar *bar, QMenu *parent, QMenu *&m, const char *name, const char *caption) {
-        m = parent ? parent->addMenu(QString::fromLatin1(caption))
-                   : bar->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-    };
-
-    menu(menuBar, nullptr, mnuFile, "mnuFile", "&File");
-    item(mnuFile, mnuNew, "mnuNew", "&New...", &frmOpen::mnuNew_Click);
-    item(mnuFile, mnuOpen, "mnuOpen", "&Open", &frmOpen::mnuOpen_Click);
-    item(mnuFile, mnuSave, "mnuSave", "&Save", &frmOpen::mnuSave_Click);
-    separator(mnuFile, sb1, "sb1");
-    item(mnuFile, mnuPrint, "mnuPrint", "&Print...", &frmOpen::mnuPrint_Click);
-    item(mnuFile, mnuPreview, "mnuPreview", "Print Pre&view", nullptr);
-    mnuPreview->setVisible(false);
-    separator(mnuFile, sb4, "sb4");
-    item(mnuFile, mnuExit, "mnuExit", "E&xit", &frmOpen::mnuExit_Click);
-
-    menu(menuBar, nullptr, mnuEdit, "mnuEdit", "&Edit");
-    menu(nullptr, mnuEdit, mnuInstrument, "mnuInstrument", "&Instrument");
-    item(mnuInstrument, mnuAdd, "mnuAdd", "&Add...", &frmOpen::mnuAdd_Click);
-    item(mnuInstrument, mnuModify, "mnuModify", "&Modify...", &frmOpen::mnuModify_Click);
-    item(mnuInstrument, mnuDelete, "mnuDelete", "&Delete", &frmOpen::mnuDelete_Click);
-    separator(mnuEdit, sb2, "sb2");
-    item(mnuEdit, mnuEditor, "mnuEditor", "&Data Definition...", &frmOpen::mnuEditor_Click);
-    mnuEditor->setVisible(false);
-    mnuEditor->setEnabled(false);
-    separator(mnuEdit, sp3, "sp3");
-    sp3->setVisible(false);
-    item(mnuEdit, mnuPortSet, "mnuPortSet", "&Port Setting...", &frmOpen::mnuPortSet_Click);
-
-    menu(menuBar, nullptr, mnuTrack, "mnuTrack", "&Track");
-    item(mnuTrack, mnuSingle, "mnuSingle", "&Single Tracking", &frmOpen::mnuSingle_Click);
-    item(mnuTrack, mnuMultiple, "mnuMultiple", "&Multiple Tracking", &frmOpen::mnuMultiple_Click);
-
-    menu(menuBar, nullptr, mnuReport, "mnuReport", "&Report");
-    mnuReport->menuAction()->setVisible(false);
-    mnuReport->menuAction()->setEnabled(false);
-    item(mnuReport, mnuDaily, "mnuDaily", "&Daily", nullptr);
-    mnuDaily->setEnabled(false);
-
-    menu(menuBar, nullptr, mnuHelp, "mnuHelp", "&Help");
-    mnuHelp->menuAction()->setVisible(false);
-    mnuHelp->menuAction()->setEnabled(false);
-}
-
-void frmOpen::buildToolbar() {
-    Toolbar1 = new forms::ToolBar(client);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setIconSize(QSize(16, 16));
-    forms::ImageList ImageList1;
-    const char *words[] = {"New", "Open", "Save", "Print"};
-    for (const char *word : words)
-        ImageList1.add(forms::ImageList::stockImage(QString::fromLatin1(word)));
-    Toolbar1->setImageList(ImageList1);
-    Toolbar1->addButton(QStringLiteral("New"), QStringLiteral("New"), 1);
-    Toolbar1->addButton(QStringLiteral("Open"), QStringLiteral("Open"), 2);
-    Toolbar1->addButton(QStringLiteral("Save"), QStringLiteral("Save"), 3);
-    Toolbar1->addButton(QString(), QString(), 0, forms::tbrSeparator);
-    Toolbar1->addButton(QStringLiteral("Print"), QStringLiteral("Print"), 4);
-    forms::setTwipsGeometry(Toolbar1, 0, 0, 8805, 420);
-    connect(Toolbar1, &forms::ToolBar::ButtonClick, this,
-            [this](forms::ToolButton *b) { guarded([this, b] { Toolbar1_ButtonClick(b); }); });
-}
 
 // ---------------------------------------------------------------------------
 // Loading, activation, selection
@@ -428,39 +149,25 @@ void frmOpen::Form_Activate() {
 }
 
 void frmOpen::cboInstrument_Click() {
-    vb::ErrorTrap trap; // every failing step is skipped, nothing is reported
+    vb::ErrorTrap trap; // a failing step is skipped, nothing is reported
     ResetInstrument();
     mSelected = true;
     gLinePicked = true;
     const QString s = cboInstrument->text();
     if (!s.isEmpty()) {
-        std::unique_ptr<dao::Recordset> rs;
-        trap.run([&] {
-            rs = monitorDB().OpenRecordset(
-                QStringLiteral(
-                    "SELECT * FROM Instruments WHERE Name = ? COLLATE NOCASE ORDER BY rowid"),
-                {s});
-        });
-        if (rs && !rs->isEOF()) {
+        if (const std::optional<InstrumentRecord> row = ReadInstrument(s)) {
             cInstrument &inst = *gCurInstrument;
-            trap.run([&] { gInstrumentKey = asInt32(rs->field(QStringLiteral("InstrumentKey"))); });
-            trap.run([&] {
-                const QVariant m = rs->field(QStringLiteral("Manufacturer"));
-                if (m.isValid() && !m.isNull()) inst.setManufacturer(asText(m));
-            });
-            trap.run(
-                [&] { inst.setInstrumentID(asText(rs->field(QStringLiteral("Instrument ID")))); });
-            trap.run([&] { inst.setInstrumentName(asText(rs->field(QStringLiteral("Name")))); });
-            trap.run(
-                [&] { inst.setTotalChannel(asInt16(rs->field(QStringLiteral("NoOfChannel")))); });
-            trap.run(
-                [&] { inst.setUsedChannel(asInt16(rs->field(QStringLiteral("UsedChannel")))); });
-            trap.run([&] { inst.setInterval(asInt16(rs->field(QStringLiteral("Interval")))); });
+            if (row->key) gInstrumentKey = *row->key;
+            if (row->manufacturer) inst.setManufacturer(*row->manufacturer);
+            if (row->instrumentID) inst.setInstrumentID(*row->instrumentID);
+            if (row->name) inst.setInstrumentName(*row->name);
+            if (row->totalChannel) inst.setTotalChannel(*row->totalChannel);
+            if (row->usedChannel) trap.run([&] { inst.setUsedChannel(*row->usedChannel); });
+            if (row->interval) inst.setInterval(*row->interval);
         } else {
             // The list is older than the table: nothing to load.
             gInstrumentKey = 0;
         }
-        if (rs) trap.run([&] { rs->Close(); });
         gChannelDefs.assign(
             static_cast<size_t>(std::max<int>(0, gCurInstrument->UsedChannel())) + 1, ChannelDef{});
         LoadChannelDefs();
@@ -514,25 +221,8 @@ void frmOpen::DataWrite() {
 void frmOpen::RefreshInstrumentList() {
     vb::ErrorTrap trap;
     cboInstrument->clear();
-    std::unique_ptr<dao::Recordset> rs;
-    trap.run([&] {
-        rs = monitorDB().OpenRecordset(QStringLiteral("SELECT * FROM Instruments ORDER BY rowid"));
-    });
-    if (rs) {
-        // An empty catalogue is not an error: the list simply stays empty.
-        trap.run([&] {
-            if (!rs->isEOF()) rs->MoveFirst();
-        });
-        bool eof = true;
-        trap.run([&] { eof = rs->isEOF(); });
-        while (!eof) {
-            trap.run([&] { cboInstrument->addItem(asText(rs->field(QStringLiteral("Name")))); });
-            if (!trap.run([&] { rs->MoveNext(); })) break;
-            eof = true;
-            trap.run([&] { eof = rs->isEOF(); });
-        }
-        trap.run([&] { rs->Close(); });
-    }
+    for (const QString &name : ReadInstrumentNames(trap))
+        cboInstrument->addItem(name);
     if (trap.failed()) dialogs::MsgBox(trap.description());
 }
 
@@ -599,21 +289,17 @@ void frmOpen::ReadChannelGrid() {
 }
 
 void frmOpen::LoadChannelDefs() {
-    std::unique_ptr<dao::Recordset> rs;
+    const ChannelRecords read = ReadChannelRecords(gInstrumentKey);
+    bool failed = read.failed;
     try {
-        // Channels are numbered in the order they were stored.
-        rs = monitorDB().OpenRecordset(
-            QStringLiteral("SELECT * FROM Configration WHERE InstrumentKey = ? ORDER BY rowid"),
-            {QVariant::fromValue<qint32>(gInstrumentKey)});
         int16_t k = 0;
-        while (!rs->isEOF()) {
+        for (const ChannelRecord &row : read.rows) {
             ++k;
+            // More rows than channels stop the load there.
             ChannelDef &def = gChannelDefs.at(static_cast<size_t>(k));
-            // A row without a name stops the load before it fills anything.
-            def.DataName = asText(rs->field(QStringLiteral("Data Name")));
+            def.DataName = row.dataName;
             def.Channel = k;
-            const QVariant unit = rs->field(QStringLiteral("Unit"));
-            if (unit.isValid() && !unit.isNull()) def.DataUnit = unit.toString();
+            if (row.unit) def.DataUnit = *row.unit;
             // The factor and format have no column: the catalogue gives them
             // for the stored unit, so the host gets them without a dialog.
             UnitDef known;
@@ -621,46 +307,30 @@ void frmOpen::LoadChannelDefs() {
                 def.UnitCF = known.UnitCF;
                 def.UnitFmt = known.UnitFmt;
             }
-            const QVariant description = rs->field(QStringLiteral("Description"));
-            if (description.isValid() && !description.isNull())
-                def.Description = description.toString();
-            auto single = [&](const char *column, float &target) {
-                const QVariant v = rs->field(QString::fromLatin1(column));
-                if (v.isValid() && !v.isNull()) target = asSingle(v);
-            };
-            single("YMax", def.YMax);
-            single("YMin", def.YMin);
-            single("AllowedMax", def.AllowedMax);
-            single("AllowedMin", def.AllowedMin);
-            rs->MoveNext();
+            if (row.description) def.Description = *row.description;
+            if (row.yMax) def.YMax = *row.yMax;
+            if (row.yMin) def.YMin = *row.yMin;
+            if (row.allowedMax) def.AllowedMax = *row.allowedMax;
+            if (row.allowedMin) def.AllowedMin = *row.allowedMin;
         }
-        rs->Close();
     } catch (const std::exception &) {
+        failed = true;
+    }
+    if (failed)
         dialogs::MsgBox(GetCaption(QStringLiteral("Error in opening configration data.")),
                         dialogs::vbOKOnly, GetCaption(QStringLiteral("Monitor")));
-    }
 }
 
 void frmOpen::LoadPortSettings() {
     vb::ErrorTrap trap;
-    trap.clear();
-    std::unique_ptr<dao::Recordset> rs;
-    trap.run([&] {
-        rs = monitorDB().OpenRecordset(
-            QStringLiteral("SELECT * FROM Port WHERE InstrumentKey = ? ORDER BY rowid"),
-            {QVariant::fromValue<qint32>(gInstrumentKey)});
-    });
-    auto read = [&](const char *column) { return rs->field(QString::fromLatin1(column)); };
-    if (rs) {
-        trap.run([&] { gPort.SerialPort = asText(read("SerialPort")); });
-        trap.run([&] { gPort.BaudRate = asText(read("BaudRate")); });
-        trap.run([&] { gPort.Parity = asText(read("Parity")); });
-        trap.run([&] { gPort.DataBit = asText(read("DataBit")); });
-        trap.run([&] { gPort.StopBit = asText(read("StopBit")); });
-        trap.run([&] { gPort.DataSeperator = asInt16(read("DataSeperator")); });
-    }
+    const PortRecord port = ReadPortRecord(gInstrumentKey, trap);
+    if (port.serialPort) gPort.SerialPort = *port.serialPort;
+    if (port.baudRate) gPort.BaudRate = *port.baudRate;
+    if (port.parity) gPort.Parity = *port.parity;
+    if (port.dataBit) gPort.DataBit = *port.dataBit;
+    if (port.stopBit) gPort.StopBit = *port.stopBit;
+    if (port.dataSeperator) gPort.DataSeperator = *port.dataSeperator;
     gCommSettings = portLists::CommSettingsText(gPort);
-    if (rs) trap.run([&] { rs->Close(); });
     if (trap.failed()) dialogs::MsgBox(trap.description());
 }
 
@@ -670,9 +340,7 @@ void frmOpen::LoadPortSettings() {
 void frmOpen::cmdOk_Click() {
     const QScopedValueRollback inOk(mInOk, true);
     DataRead();
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gDateTimeCount = CountDateTimeChannels();
+    SetUpChannels();
     settings::SaveSetting(QStringLiteral("qorOvix"), QStringLiteral("Instrument"),
                           QStringLiteral("Name"), gCurInstrument->InstrumentName());
     // Ranges that could not be stored stay to be saved by the next OK.
@@ -751,12 +419,6 @@ void frmOpen::mnuSave_Click() {
     SaveInstrumentConfig();
 }
 
-void frmOpen::mnuPrint_Click() {
-    // A cancelled printer dialog cancels the print.
-    if (!dialogs::ShowPrinter() || isUnloaded()) return;
-    PrintSpread(*sprChannelDef);
-}
-
 void frmOpen::mnuAdd_Click() {
     gNewInstrument = true;
     gInstrumentKey = 0;
@@ -819,47 +481,4 @@ void frmOpen::Toolbar1_ButtonClick(forms::ToolButton *button) {
         mnuPrint_Click();
     if (isUnloaded()) return;
     if (forms::ToolButton *b = Toolbar1->Buttons(index)) b->setValue(forms::tbrUnpressed);
-}
-
-// ---------------------------------------------------------------------------
-// Configuration report
-
-void frmOpen::PrintSpread(grid::SpreadGrid &grid) {
-    // Texts go into the code string as literals, so a slash typed in a name
-    // or maker prints as typed instead of turning into a code.
-    const auto T = [](const char *text) {
-        return grid::literalPageText(GetCaption(QString::fromUtf8(text)));
-    };
-    const auto L = [](const QString &text) { return grid::literalPageText(text); };
-    const QString nl = QStringLiteral("/n");
-    vb::ErrorTrap trap; // a failing statement is skipped; nothing is reported
-
-    QString header;
-    header += QStringLiteral(" /fz\"12\" /fb1/fs1");
-    header += QStringLiteral("/f1/c") + T("QOR Ovix") + nl;
-    header += QStringLiteral("/f1/c") + T("General Information") + nl;
-    header += QStringLiteral("/f0") + nl;
-    header += QStringLiteral("      ") + T("Instrument Name: ") + L(cboInstrument->text()) + nl;
-    header += QStringLiteral("     ") + T("Manufacter:        ") + L(lblManufacturer->text()) + nl;
-    header += QStringLiteral("     ") + T("Tatol Channels:   ") + L(lblNoChannel->text()) + nl;
-    header += QStringLiteral("     ") + T("ID Number:         ") + L(lblInstrumentID->text()) + nl;
-
-    QString footer;
-    footer += QStringLiteral(" /fz\"10\" /fb1/fs1");
-    trap.run([&] {
-        footer += QStringLiteral("/c") + T("Printed on ") +
-                  mdMultiLang::PrintedDate(QDateTime::currentDateTime()) + T("using Ovix");
-    });
-    footer += QStringLiteral(" ") + QChar(169) + T("Ovix monitoring");
-    footer += QStringLiteral("/n/n/c/p");
-
-    trap.run([&] { grid.PageHeader = header; });
-    trap.run([&] { grid.PageFooter = footer; });
-    trap.run([&] { grid.PrintOutline = true; });
-    trap.run([&] { grid.MarginLeft = 1000; });
-    trap.run([&] { grid.MarginTop = 720; });
-    trap.run([&] { grid.MarginBottom = 300; });
-    trap.run([&] { grid.MarginRight = 1000; });
-    trap.run([&] { grid.PrintShading = false; });
-    trap.run([&] { grid.setAction(grid::ActionPrint); });
 }

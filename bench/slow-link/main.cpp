@@ -29,15 +29,11 @@ constexpr int kLineChars = 48;
 
 void setInstrument() {
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(3);
     gCurInstrument->setInterval(1);
-    gChannelDefs.assign(4, ChannelDef{});
-    for (int i = 1; i <= 3; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
-        gChannelDefs[i].DataName = QStringLiteral("P%1").arg(i);
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
+    std::vector<ChannelDef> channels(3);
+    for (size_t i = 0; i < channels.size(); ++i)
+        channels[i].DataName = QStringLiteral("P%1").arg(i + 1);
+    SetUpChannels(channels);
     gPort.DataSeperator = 44;
 }
 

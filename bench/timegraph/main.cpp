@@ -87,18 +87,14 @@ void demoChannels() {
                           {"Flow In", "gpm", 1200}};
     const int n = int(std::size(specs));
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(int16_t(n));
-    gChannelDefs.assign(size_t(n) + 1, ChannelDef{});
+    std::vector<ChannelDef> channels(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ChannelDef &d = gChannelDefs[size_t(i) + 1];
-        d.Channel = int16_t(i + 1);
+        ChannelDef &d = channels[size_t(i)];
         d.DataName = QString::fromLatin1(specs[i].name);
         d.DataUnit = QString::fromLatin1(specs[i].unit);
         d.YMax = specs[i].yMax;
     }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gDateTimeCount = CountDateTimeChannels();
+    SetUpChannels(channels);
     gDepthIndex = 3;
     gDisplayInterval = 1;
 }

@@ -9,20 +9,14 @@
 
 #define OVIX_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Channels named names[0..n-1], then CreateChannelBuffers, BuildRTDataArray
-// and CountDateTimeChannels.
+// A new instrument of channels named names[0..n-1], set up as OK does.
 OVIX_EXPORT void ovixTestBuildChannels(const char16_t *const *names, int n) {
     using namespace mMonitor;
     ResetInstrument();
-    gCurInstrument->setUsedChannel(int16_t(n));
-    gChannelDefs.assign(size_t(n) + 1, ChannelDef{});
-    for (int i = 1; i <= n; ++i) {
-        gChannelDefs[i].Channel = int16_t(i);
-        gChannelDefs[i].DataName = QString::fromUtf16(names[i - 1]);
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gDateTimeCount = CountDateTimeChannels();
+    std::vector<ChannelDef> channels(size_t(std::max(n, 0)));
+    for (size_t i = 0; i < channels.size(); ++i)
+        channels[i].DataName = QString::fromUtf16(names[i]);
+    SetUpChannels(channels);
 }
 
 // Field i of a data line into buffer i + 1, then RefreshRTData.

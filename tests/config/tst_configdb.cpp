@@ -1,6 +1,7 @@
 // Saving, deleting and looking up instruments in Monitor.mdb.
 #include "dao/dao.h"
 #include "mMonitor.h"
+#include "mMonitorDb.h"
 
 #include "monitordb.h"
 #include "scriptedresponder.h"
@@ -327,6 +328,42 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT * FROM Instruments WHERE Name = ?"),
                         QStringLiteral("InstrumentKey"), {QStringLiteral("rig")}),
                  QStringList({"5", "2"}));
+    }
+
+    // Channel rows are read up to the first value that cannot be read: the
+    // rows before it whole, that row as far as it got, none after it.
+    void channelRowsStopAtTheFirstBadValue_data() {
+        QTest::addColumn<QVariant>("secondName");
+        QTest::addColumn<QVariant>("secondYMin");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("secondHasYMin");
+        QTest::newRow("all readable") << QVariant("B") << QVariant(2) << 3 << false << true;
+        QTest::newRow("Null range") << QVariant("B") << QVariant() << 3 << false << false;
+        QTest::newRow("text in a range") << QVariant("B") << QVariant("low") << 2 << true << false;
+        QTest::newRow("no name") << QVariant() << QVariant(2) << 1 << true << false;
+    }
+    void channelRowsStopAtTheFirstBadValue() {
+        QFETCH(QVariant, secondName);
+        QFETCH(QVariant, secondYMin);
+        QFETCH(int, rows);
+        QFETCH(bool, failed);
+        QFETCH(bool, secondHasYMin);
+        addInstrumentRow(1, QStringLiteral("Rig"));
+        ovixtest::addChannels(db(), 1,
+                              {{QStringLiteral("A"), QStringLiteral("m"), 10, 1},
+                               {secondName, QVariant(), 20, secondYMin},
+                               {QStringLiteral("C"), QVariant(), 30, 3}});
+        const ChannelRecords read = ReadChannelRecords(1);
+        QCOMPARE(int(read.rows.size()), rows);
+        QCOMPARE(read.failed, failed);
+        QCOMPARE(read.rows[0].dataName, QStringLiteral("A"));
+        QCOMPARE(read.rows[0].unit, std::optional<QString>(QStringLiteral("m")));
+        QCOMPARE(read.rows[0].yMin, std::optional<float>(1));
+        if (rows < 2) return;
+        QCOMPARE(read.rows[1].unit, std::optional<QString>());
+        QCOMPARE(read.rows[1].yMax, std::optional<float>(20));
+        QCOMPARE(read.rows[1].yMin.has_value(), secondHasYMin);
     }
 
     void hostileNamesStoredAndFound_data() {

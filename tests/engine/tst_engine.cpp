@@ -20,17 +20,14 @@ namespace {
 // What the main window's selection and OK do with a list of channel names.
 void buildChannels(const QStringList &names) {
     ResetInstrument();
-    gCurInstrument->setUsedChannel(int16_t(names.size()));
-    gChannelDefs.assign(size_t(names.size()) + 1, ChannelDef{});
+    std::vector<ChannelDef> channels(size_t(names.size()));
     for (int i = 1; i <= names.size(); ++i) {
-        gChannelDefs[i].Channel = int16_t(i);
-        gChannelDefs[i].DataName = names[i - 1];
-        gChannelDefs[i].DataUnit = QStringLiteral("u%1").arg(i);
-        gChannelDefs[i].UnitCF = float(i) / 2;
+        ChannelDef &d = channels[size_t(i) - 1];
+        d.DataName = names[i - 1];
+        d.DataUnit = QStringLiteral("u%1").arg(i);
+        d.UnitCF = float(i) / 2;
     }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gDateTimeCount = CountDateTimeChannels();
+    SetUpChannels(channels);
 }
 
 // One accepted data line followed by an acquisition tick's refresh.

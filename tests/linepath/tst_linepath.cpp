@@ -319,12 +319,9 @@ private slots:
         // One host item on one channel, as an instrument of one value.
         ResetSharedStateForTests();
         gCurInstrument = std::make_shared<cInstrument>();
-        gCurInstrument->setUsedChannel(1);
-        gChannelDefs.assign(2, ChannelDef{});
-        gChannelDefs[1].Channel = 1;
-        gChannelDefs[1].DataName = QStringLiteral("Depth");
-        CreateChannelBuffers();
-        BuildRTDataArray();
+        std::vector<ChannelDef> channels(1);
+        channels[0].DataName = QStringLiteral("Depth");
+        SetUpChannels(channels);
         QCOMPARE(gDataArrayUpbound, int16_t(1));
     }
     void cleanupTestCase() { ResetSharedStateForTests(); }

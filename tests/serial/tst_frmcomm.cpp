@@ -38,15 +38,11 @@ QStringList fieldsOf(const std::vector<QString> &v) {
 // The current instrument after OK: channels named A, B, C..., buffers and host items built.
 void setInstrument(int channels, int16_t separator = 44, int16_t interval = 1) {
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(static_cast<int16_t>(channels));
     gCurInstrument->setInterval(interval);
-    gChannelDefs.assign(static_cast<size_t>(channels) + 1, ChannelDef{});
-    for (int i = 1; i <= channels; ++i) {
-        gChannelDefs[i].Channel = static_cast<int16_t>(i);
-        gChannelDefs[i].DataName = QString(QChar('A' + i - 1));
-    }
-    CreateChannelBuffers();
-    BuildRTDataArray();
+    std::vector<ChannelDef> defs(static_cast<size_t>(channels));
+    for (size_t i = 0; i < defs.size(); ++i)
+        defs[i].DataName = QString(QChar('A' + int(i)));
+    SetUpChannels(defs);
     gPort.DataSeperator = separator;
     gCommSettings = QStringLiteral("9600,N,8,1");
 }

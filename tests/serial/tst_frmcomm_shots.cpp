@@ -48,12 +48,10 @@ private slots:
         settings::SaveSetting("qorRtWits", "Ports", "Com3", pty->devicePath());
         settings::SaveSetting("qorRtWits", "Comm", "SerialPort", "3");
         gCurInstrument = std::make_shared<cInstrument>();
-        gCurInstrument->setUsedChannel(3);
-        gChannelDefs.assign(4, ChannelDef{});
-        for (int i = 1; i <= 3; ++i)
-            gChannelDefs[size_t(i)].DataName = QString(QChar('A' + i - 1));
-        CreateChannelBuffers();
-        BuildRTDataArray();
+        std::vector<ChannelDef> channels(3);
+        for (size_t i = 0; i < channels.size(); ++i)
+            channels[i].DataName = QString(QChar('A' + int(i)));
+        SetUpChannels(channels);
         gPort.DataSeperator = 44;
         gCommSettings = QStringLiteral("9600,N,8,1");
         frmComm &f = frmComm::get();

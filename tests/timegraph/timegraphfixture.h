@@ -24,19 +24,15 @@ struct ChannelSpec {
 inline void buildChannels(const QList<ChannelSpec> &specs) {
     using namespace mMonitor;
     gCurInstrument = std::make_shared<cInstrument>();
-    gCurInstrument->setUsedChannel(int16_t(specs.size()));
-    gChannelDefs.assign(size_t(specs.size()) + 1, ChannelDef{});
+    std::vector<ChannelDef> channels(size_t(specs.size()));
     for (qsizetype i = 0; i < specs.size(); ++i) {
-        ChannelDef &d = gChannelDefs[size_t(i) + 1];
-        d.Channel = int16_t(i + 1);
+        ChannelDef &d = channels[size_t(i)];
         d.DataName = specs[i].name;
         d.DataUnit = specs[i].unit;
         d.YMax = specs[i].yMax;
         d.YMin = specs[i].yMin;
     }
-    CreateChannelBuffers();
-    BuildRTDataArray();
-    gDateTimeCount = CountDateTimeChannels();
+    SetUpChannels(channels);
 }
 
 // The latest received text of channel k (1-based).
