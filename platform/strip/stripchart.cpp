@@ -283,9 +283,9 @@ QRect StripChart::movingRect() const {
 size_t StripChart::pointMemoryBytes() const {
     size_t bytes = 0;
     for (const Channel &ch : m_channels)
-        bytes += ch.series.memoryBytes() +
-                 ch.reduction.buckets.size() * sizeof(StripSeries::Bucket) +
-                 ch.trace.line.capacity() * sizeof(QPointF);
+        bytes +=
+            ch.series.memoryBytes() + ch.reduction.buckets.size() * sizeof(StripSeries::Bucket) +
+            ch.trace.line.capacity() * sizeof(QPointF) + ch.trace.tags.capacity() * sizeof(int64_t);
     return bytes;
 }
 

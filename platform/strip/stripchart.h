@@ -37,6 +37,10 @@
 // keeps them from tick to tick and extends them by the new points only (see
 // StripSeries). Adding a point costs its slot in the ring and its run's
 // summary; the layout and the reduction wait for the paint.
+//
+// Sources: stripchart.cpp the settings, points and cursor; striplayout.cpp
+// where things go; strippaint.cpp the drawing; stripseries.h the points and
+// their reduction; striptime.h the time label texts.
 
 #include "stripseries.h"
 
@@ -50,6 +54,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -217,23 +222,43 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // The vertices of a reduction's pixels, along the time axis in pixels
+    // from an anchor that stays put as the view scrolls: a scroll moves the
+    // painter, not the vertices, and a tick redoes the pixels at the ends.
+    struct Trace {
+        std::vector<QPointF> line; // from head on
+        std::vector<int64_t> tags; // each vertex's pixel; the point leading in: Lead
+        static constexpr int64_t Lead = std::numeric_limits<int64_t>::min();
+        size_t head = 0;
+        int32_t inView = 0; // points drawn
+        // What it was made from; complete when it holds every pixel.
+        bool valid = false, complete = false;
+        int64_t anchor = 0, rebuilds = -1;
+        double step = 0, vmin = 0, vmax = 0;
+        QRectF area;
+        bool vertical = false, steps = false;
+        StripSeries::Bucket front, back;
+    };
+    // Where a trace's vertices go.
+    struct TraceFrame {
+        QRectF area;
+        bool vertical = false, steps = false;
+        double vmin = 0, vmax = 0, step = 1;
+        int64_t anchor = 0;
+        double valuePos(double v) const;
+        QPointF point(double timePos, double v) const;
+        // A single point stands at its time, the others of a pixel at its middle.
+        double timePos(const StripSeries::Bucket &b, bool single) const;
+        void add(Trace &t, const StripSeries::Bucket &b, bool lead, double &lastEmitted) const;
+    };
     struct Channel {
         StripSeries series;
         double startTime = 0;
         double samplePeriod = 0;
         QColor color;
-        // The screen's reduction of the points, kept from tick to tick, and
-        // its last trace and what it was drawn from; a repaint that finds
-        // all of it unchanged draws the trace again.
+        // The screen's reduction of the points and its trace, both kept
+        // from tick to tick.
         mutable StripSeries::Reduction reduction;
-        struct Trace {
-            std::vector<QPointF> line;
-            int32_t inView = 0;
-            bool valid = false;
-            double viewStart = 0, viewEnd = 0, vmin = 0, vmax = 0;
-            QRectF area;
-            bool vertical = false, steps = false;
-        };
         mutable Trace trace;
     };
     struct Track {
@@ -309,12 +334,17 @@ private:
     void drawCursor(QPainter &painter, const Layout &l) const;
     void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
                      double vmin, double vmax, bool vertical) const;
+    TraceFrame traceFrame(const Layout &l, const QRectF &area, double vmin, double vmax,
+                          bool vertical) const;
     // The trace of the reduction in view: two vertices per pixel at most.
-    void traceChannel(const StripSeries::Reduction &r, const Layout &l, const QRectF &area,
-                      double vmin, double vmax, bool vertical, std::vector<QPointF> &line,
-                      int32_t &inView) const;
-    // Days per pixel along the time axis of area.
-    double timeStep(const QRectF &area, bool vertical) const;
+    void traceChannel(const StripSeries::Reduction &r, const TraceFrame &f, int64_t last,
+                      Trace &t) const;
+    // Brings the screen's trace up to date with what the reduction changed
+    // at its ends; false when it must be made afresh.
+    bool extendTrace(const StripSeries::Reduction &r, const TraceFrame &f, int64_t last,
+                     Trace &t) const;
+    void drawTrace(QPainter &painter, const Channel &ch, const StripSeries::Reduction &r,
+                   const TraceFrame &f, const Layout &l, Trace &t) const;
     bool onScreen(const QPainter &painter, const Layout &l) const;
     double viewEnd() const;
     double timeAtPosition(const QPointF &pos) const;
@@ -371,6 +401,7 @@ private:
     mutable QPixmap m_band;
     mutable QRect m_bandRect;
     mutable QStringList m_bandTexts;
+    mutable QStringList m_shownTexts; // of the last paint
     mutable quint64 m_bandGeneration = ~quint64(0);
     mutable QSize m_bandSize;
     bool m_fullRepaint = true;
