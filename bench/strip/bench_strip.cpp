@@ -1,14 +1,18 @@
-// Full redraw of 25 tracks x 28,800 points at 1600 x 900 into an image, the
-// time graph's layout (tracks as columns under one time axis), against:
+// A live tick of 25 tracks x 28,800 points at 1600 x 900 (a new point on
+// every track, then the widget's repaint), the time graph's layout (tracks as
+// columns under one time axis), against:
 //   - Qt Charts fed all the points,
 //   - Qt Charts fed the strip chart's own min/max-per-pixel decimation,
 //   - bare QPainter polylines of that decimation (the cost of the pixels).
-// Before that, the time AddPoint takes to load all the points.
+// Also the still repaint (nothing changed since the last) and the whole
+// picture drawn afresh. Before that, the time AddPoint takes to load all the
+// points.
 // Qt Charts is set up as a careful user would: the view shown off screen, a
 // 1 px cosmetic pen on every series, no antialiasing on either side, the same
 // plot area and columns, OpenGL series where the platform has OpenGL. Every
 // draw starts from a cleared image; the sides take turns, one draw each per
-// round, and each reports the median of its rounds.
+// round, each round starting one side further on, and each reports the
+// median of its rounds.
 //
 //   bench_strip [--runs N (>= 5, default 7)] [--save DIR]
 
@@ -106,8 +110,12 @@ private:
         }
         void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override {
             if (mode != PolylineMode || count < 2) return;
-            m_device->lines.push_back({m_pen, painter()->clipBoundingRect(),
-                                       QPolygonF(QList<QPointF>(points, points + count))});
+            // On the device, as the painter's transform puts them.
+            const QTransform &m = painter()->transform();
+            QPolygonF line(count);
+            for (int k = 0; k < count; ++k)
+                line[k] = m.map(points[k]);
+            m_device->lines.push_back({m_pen, m.mapRect(painter()->clipBoundingRect()), line});
         }
         void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
         void drawLines(const QLineF *, int) override {}
@@ -329,12 +337,21 @@ int main(int argc, char **argv) {
     const auto add = [&sides](const char *name, std::function<void(QImage &)> draw) {
         sides.push_back(Side{name, std::move(draw), {}});
     };
-    // What a tick costs on screen: the widget's own repaint, which copies its
-    // still picture (grid, scales, titles) and draws what moves on top.
+    // What a tick costs on screen: a point on every track, then the widget's
+    // own repaint, which copies its still picture (grid, scales, titles) and
+    // draws what moves on top. The view scrolls a second a tick.
     chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(Width, Height);
     chart.show();
-    add("strip chart screen repaint", [&](QImage &image) { chart.render(&image); });
+    int tick = 0;
+    add("strip chart live tick", [&](QImage &image) {
+        const double t = T0 + (Points + tick) * Second;
+        for (int i = 0; i < Tracks; ++i)
+            chart.AddPoint(int16_t(i), t, values[size_t(i)][size_t(tick % Points)]);
+        ++tick;
+        chart.render(&image);
+    });
+    add("strip chart still repaint", [&](QImage &image) { chart.render(&image); });
     add("bare polylines", [&](QImage &image) {
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -378,8 +395,11 @@ int main(int argc, char **argv) {
                        QStringLiteral(".png"));
         }
     }
+    // Each round starts one side further on, so that no side always follows
+    // the one that leaves the caches coldest.
     for (int r = 0; r < runs; ++r) {
-        for (Side &s : sides) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            Side &s = sides[(k + size_t(r)) % sides.size()];
             image.fill(Qt::white);
             QElapsedTimer t;
             t.start();
@@ -412,17 +432,19 @@ int main(int argc, char **argv) {
         const auto g = medians.find(openGL);
         return g == medians.end() ? medians[raster] : std::min(medians[raster], g->second);
     };
-    const double strip = medians["strip chart screen repaint"];
+    const double strip = medians["strip chart live tick"];
     const double bare = medians["bare polylines"];
     const double all = fastest("Qt Charts, all points", "Qt Charts OpenGL, all points");
     const double dec = fastest("Qt Charts, decimated", "Qt Charts OpenGL, decimated");
+    std::printf("live tick %.2f ms, still repaint %.2f ms; the goals below use the live tick\n",
+                strip, medians["strip chart still repaint"]);
     std::printf("strip chart full draw / bare polylines: %.2fx (for reading)\n",
                 medians["strip chart full draw"] / bare);
-    std::printf("Qt Charts all points / strip chart: %6.1fx (goal >= 20x: %s)\n", all / strip,
+    std::printf("Qt Charts all points / live tick: %6.1fx (goal >= 20x: %s)\n", all / strip,
                 verdict(all / strip >= 20));
-    std::printf("Qt Charts decimated / strip chart:  %6.2fx (goal >= 1.5x: %s)\n", dec / strip,
-                verdict(dec / strip >= 1.5));
-    std::printf("strip chart / bare polylines:       %6.2fx (goal <= 1.25x: %s)\n", strip / bare,
+    std::printf("Qt Charts decimated / live tick:  %6.2fx (goal >= 2x: %s)\n", dec / strip,
+                verdict(dec / strip >= 2));
+    std::printf("live tick / bare polylines:       %6.2fx (goal <= 1.25x: %s)\n", strip / bare,
                 verdict(strip / bare <= 1.25));
     const double mb = double(chart.pointMemoryBytes()) / (1024.0 * 1024.0);
     std::printf("strip chart point memory: %.2f MB (goal < 25 MB: %s)\n", mb, verdict(mb < 25));

@@ -31,12 +31,18 @@
 // the chart, its cursor and its read-outs follow the new points at once,
 // and each channel reads as one run of ordered times.
 //
-// Drawing cost follows the pixels, not the points kept: points outside the
-// view are skipped by a binary search, and those in view are read through
-// minimum/maximum summaries of 16 points, then reduced to the lowest and
-// highest value per pixel along the time axis (two vertices per pixel).
-// Adding a point costs its slot in the ring and its run's summary; the
-// layout waits for the paint.
+// Drawing cost follows the pixels, not the points kept: the points in view
+// are reduced to the lowest and highest value per pixel along the time axis
+// (two vertices per pixel), the pixels anchored to time so that the screen
+// keeps them from tick to tick and extends them by the new points only (see
+// StripSeries). Adding a point costs its slot in the ring and its run's
+// summary; the layout and the reduction wait for the paint.
+//
+// Sources: stripchart.cpp the settings, points and cursor; striplayout.cpp
+// where things go; strippaint.cpp the drawing; stripseries.h the points and
+// their reduction; striptime.h the time label texts.
+
+#include "stripseries.h"
 
 #include <QColor>
 #include <QFont>
@@ -45,11 +51,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -198,7 +203,7 @@ public:
 
     QSize sizeHint() const override { return {480, 300}; }
 
-    // Day number <-> text of the time label formats.
+    // Day number -> text of the time label formats.
     static QString formatTime(double day, const QString &format);
 
 signals:
@@ -217,43 +222,44 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // The vertices of a reduction's pixels, along the time axis in pixels
+    // from an anchor that stays put as the view scrolls: a scroll moves the
+    // painter, not the vertices, and a tick redoes the pixels at the ends.
+    struct Trace {
+        std::vector<QPointF> line; // from head on
+        std::vector<int64_t> tags; // each vertex's pixel; the point leading in: Lead
+        static constexpr int64_t Lead = std::numeric_limits<int64_t>::min();
+        size_t head = 0;
+        int32_t inView = 0; // points drawn
+        // What it was made from; complete when it holds every pixel.
+        bool valid = false, complete = false;
+        int64_t anchor = 0, rebuilds = -1;
+        double step = 0, vmin = 0, vmax = 0;
+        QRectF area;
+        bool vertical = false, steps = false;
+        StripSeries::Bucket front, back;
+    };
+    // Where a trace's vertices go.
+    struct TraceFrame {
+        QRectF area;
+        bool vertical = false, steps = false;
+        double vmin = 0, vmax = 0, step = 1;
+        int64_t anchor = 0;
+        double valuePos(double v) const;
+        QPointF point(double timePos, double v) const;
+        // A single point stands at its time, the others of a pixel at its middle.
+        double timePos(const StripSeries::Bucket &b, bool single) const;
+        void add(Trace &t, const StripSeries::Bucket &b, bool lead, double &lastEmitted) const;
+    };
     struct Channel {
-        std::vector<double> times; // ring storage, capacity PointsPerChannel
-        // Kept as given: read-outs show them to two decimals, which a single
-        // would get wrong from about 100,000 up.
-        std::vector<double> values;
-        // Lowest and highest value of each run of Block slots, so a pixel
-        // that spans whole runs reads two numbers per run.
-        static constexpr int32_t Block = 16;
-        std::vector<float> blockLow, blockHigh;
-        int32_t head = 0; // index of the oldest point
-        int32_t count = 0;
-        // Points added since the chart was cleared, and the sequence numbers
-        // (0 the first) of the kept points that came earlier than the point
-        // before them.
-        int64_t added = 0;
-        std::deque<int64_t> steps;
+        StripSeries series;
         double startTime = 0;
         double samplePeriod = 0;
         QColor color;
-        // The screen's last trace of this channel and what it was drawn
-        // from; a repaint that finds all of it unchanged draws it again.
-        struct Trace {
-            std::vector<QPointF> line;
-            int32_t inView = 0;
-            bool valid = false;
-            double viewStart = 0, viewEnd = 0, vmin = 0, vmax = 0;
-            QRectF area;
-            bool vertical = false, steps = false;
-        };
+        // The screen's reduction of the points and its trace, both kept
+        // from tick to tick.
+        mutable StripSeries::Reduction reduction;
         mutable Trace trace;
-        double timeAt(int32_t k) const { return times[size_t(physical(k))]; }
-        double valueAt(int32_t k) const { return values[size_t(physical(k))]; }
-        int32_t physical(int32_t k) const {
-            const int32_t cap = int32_t(times.size());
-            const int32_t p = head + k;
-            return p >= cap ? p - cap : p;
-        }
     };
     struct Track {
         double min = 0;
@@ -328,25 +334,20 @@ private:
     void drawCursor(QPainter &painter, const Layout &l) const;
     void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
                      double vmin, double vmax, bool vertical) const;
-    // The trace of ch's points in view: two vertices per pixel at most.
-    void traceChannel(const Channel &ch, const Layout &l, const QRectF &area, double vmin,
-                      double vmax, bool vertical, std::vector<QPointF> &line,
-                      int32_t &inView) const;
+    TraceFrame traceFrame(const Layout &l, const QRectF &area, double vmin, double vmax,
+                          bool vertical) const;
+    // The trace of the reduction in view: two vertices per pixel at most.
+    void traceChannel(const StripSeries::Reduction &r, const TraceFrame &f, int64_t last,
+                      Trace &t) const;
+    // Brings the screen's trace up to date with what the reduction changed
+    // at its ends; false when it must be made afresh.
+    bool extendTrace(const StripSeries::Reduction &r, const TraceFrame &f, int64_t last,
+                     Trace &t) const;
+    void drawTrace(QPainter &painter, const Channel &ch, const StripSeries::Reduction &r,
+                   const TraceFrame &f, const Layout &l, Trace &t) const;
     bool onScreen(const QPainter &painter, const Layout &l) const;
     double viewEnd() const;
     double timeAtPosition(const QPointF &pos) const;
-    // The first index in [from, to) whose time is at or after `time`, on a
-    // stretch of ordered times.
-    static int32_t firstIndexAtOrAfter(const Channel &ch, double time, int32_t from, int32_t to);
-    // The points shown, as stretches of ordered times [begin, end), in time
-    // order and not overlapping.
-    struct Piece {
-        int32_t begin, end;
-    };
-    // Mostly one piece: no allocation for a few.
-    using Pieces = QVarLengthArray<Piece, 4>;
-    static void shownPieces(const Channel &ch, Pieces &pieces);
-    static void forgetSteps(Channel &ch);
     QFont chartFont() const;
     ColumnText fitColumnText(const QPaintDevice *device, double columnWidth, const QRectF &rect,
                              double scale) const;
@@ -358,17 +359,6 @@ private:
     // The time label's face and lines that fit room, AM/PM kept where it can be.
     void fitTimeLabels(const QPaintDevice *device, double room, double length, Layout &l) const;
     std::vector<TimeLabel> timeLabels(const Layout &l, const QPaintDevice *device) const;
-    void resizeRing(Channel &ch, int32_t capacity);
-    // Here, so that every point's call is inlined.
-    static void noteSlot(Channel &ch, int32_t slot, float value) {
-        const size_t j = size_t(slot / Channel::Block);
-        if (slot % Channel::Block == 0) {
-            ch.blockLow[j] = ch.blockHigh[j] = value;
-        } else {
-            ch.blockLow[j] = std::min(ch.blockLow[j], value);
-            ch.blockHigh[j] = std::max(ch.blockHigh[j], value);
-        }
-    }
     void moveCursorTo(const QPointF &pos);
     // A setting that changes the look: the cached layout and picture go.
     void settingsChanged();
@@ -411,6 +401,7 @@ private:
     mutable QPixmap m_band;
     mutable QRect m_bandRect;
     mutable QStringList m_bandTexts;
+    mutable QStringList m_shownTexts; // of the last paint
     mutable quint64 m_bandGeneration = ~quint64(0);
     mutable QSize m_bandSize;
     bool m_fullRepaint = true;

@@ -1,10 +1,11 @@
-// The strip chart: the point ring, ClearChart, the cursor read-outs, the
-// time labels, the drawing of many points and PrintChart's box on a page.
+// The strip chart: the point ring and its reduction per pixel, ClearChart, the cursor read-outs,
+// the time labels, the drawing of many points and PrintChart's box on a page.
 
 #include "pdftext.h"
 #include "screenshots.h"
 #include "strip/numled.h"
 #include "strip/stripchart.h"
+#include "strip/stripseries.h"
 #include "tempenv.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 using ovixtest::keepForViewing;
 using ovixtest::pdfWords;
 using strip::StripChart;
+using strip::StripSeries;
 using Word = ovixtest::PdfWord;
 
 namespace {
@@ -75,7 +77,44 @@ QImage freshDraw(const StripChart &c) {
     return image;
 }
 
+// A bucket as the tests write it: pixel, lowest, highest, first, points.
+struct Pixel {
+    int64_t index;
+    float low, high, first;
+    int32_t count;
+    bool operator==(const Pixel &) const = default;
+};
+
+QList<Pixel> pixelsOf(const StripSeries::Reduction &r) {
+    QList<Pixel> out;
+    for (const StripSeries::Bucket &b : r.buckets)
+        out.push_back({b.index, b.low, b.high, b.first, b.count});
+    return out;
+}
+
+// What a reduction kept, in full, to compare a kept one with a fresh one.
+QString dump(const StripSeries::Reduction &r) {
+    const auto one = [](const StripSeries::Bucket &b) {
+        return QStringLiteral("%1:%2/%3/%4/%5 n%6 t%7 #%8-%9")
+            .arg(b.index)
+            .arg(b.first)
+            .arg(b.low)
+            .arg(b.high)
+            .arg(b.last)
+            .arg(b.count)
+            .arg(b.lastTime, 0, 'g', 17)
+            .arg(b.firstSequence)
+            .arg(b.lastSequence);
+    };
+    QStringList out{r.lead ? QStringLiteral("lead ") + one(*r.lead) : QStringLiteral("no lead")};
+    for (const StripSeries::Bucket &b : r.buckets)
+        out << one(b);
+    return out.join(QLatin1Char('\n'));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Pixel)
 
 class TestStrip : public QObject {
     Q_OBJECT
@@ -334,6 +373,101 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, text);
         QCOMPARE(StripChart::formatTime(day, format), text);
+    }
+
+    // The pixels of the reduction, step 1: a bucket holds [i, i + 1).
+    void aBucketHoldsItsPixel_data() {
+        QTest::addColumn<QList<double>>("times");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<Pixel>>("pixels");
+        using L = QList<double>;
+        using P = QList<Pixel>;
+        QTest::newRow("edges both sides") << L{0.75, 1.0, 1.5, 2.0, 2.25} << L{1, 2, 3, 4, 5}
+                                          << P{{0, 1, 1, 1, 1}, {1, 2, 3, 2, 2}, {2, 4, 5, 4, 2}};
+        QTest::newRow("dip and spike in one")
+            << L{4.0, 5.0, 5.25, 5.5, 5.75, 6.0} << L{50, 50, 5, 95, 50, 50}
+            << P{{4, 50, 50, 50, 1}, {5, 5, 95, 50, 4}, {6, 50, 50, 50, 1}};
+        QTest::newRow("spike and dip in one")
+            << L{5.0, 5.25, 5.5, 5.75} << L{50, 95, 5, 50} << P{{5, 5, 95, 50, 4}};
+        // Points of the same time as many as the summaries of whole runs take.
+        QTest::newRow("summaries of runs") << L(40, 7.5) << [] {
+            L v(40, 50.0);
+            v[17] = 5;
+            v[33] = 95;
+            return v;
+        }() << P{{7, 5, 95, 50, 40}};
+        // Back one pixel and a half: the points before show only until the
+        // first time after the step.
+        QTest::newRow("backward step") << L{10.0, 11.0, 12.0, 10.5, 11.5} << L{1, 2, 3, 4, 5}
+                                       << P{{10, 1, 4, 1, 2}, {11, 5, 5, 5, 1}};
+        QTest::newRow("a view that starts later") << L{1.0, 2.0, 3.0, 3.5, 9.0} << L{1, 2, 3, 4, 5}
+                                                  << P{{3, 3, 4, 3, 2}, {9, 5, 5, 5, 1}};
+    }
+    void aBucketHoldsItsPixel() {
+        QFETCH(QList<double>, times);
+        QFETCH(QList<double>, values);
+        QFETCH(QList<Pixel>, pixels);
+        StripSeries s;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            s.append(times[i], values[i]);
+        StripSeries::Reduction r;
+        s.reduce(r, 1.0, pixels.front().index);
+        QCOMPARE(pixelsOf(r), pixels);
+        // The line leads in from the last point before the view.
+        const auto firstShown = std::min_element(times.begin(), times.end());
+        QCOMPARE(bool(r.lead), *firstShown < double(pixels.front().index));
+    }
+
+    // A reduction kept from view to view, as the screen keeps it, is the one
+    // made afresh from all points, and is made afresh only when the points
+    // changed other than at their ends or the view went back.
+    void aKeptReductionFollowsThePoints_data() {
+        QTest::addColumn<int>("ring");      // points kept
+        QTest::addColumn<double>("step");   // seconds per pixel
+        QTest::addColumn<double>("span");   // seconds in view
+        QTest::addColumn<int>("stepAt");    // the point at which the clock steps; -1 none
+        QTest::addColumn<double>("stepBy"); // seconds it steps by
+        QTest::addColumn<int>("rebuilds");
+        QTest::newRow("append and scroll") << 1000 << 3.0 << 60.0 << -1 << 0.0 << 1;
+        QTest::newRow("ring shorter than the view") << 25 << 3.0 << 60.0 << -1 << 0.0 << 1;
+        QTest::newRow("ageing out of a wide pixel") << 100 << 40.0 << 100.0 << -1 << 0.0 << 1;
+        QTest::newRow("a point per pixel") << 1000 << 1.0 << 60.0 << -1 << 0.0 << 1;
+        QTest::newRow("clock forward") << 1000 << 3.0 << 60.0 << 100 << 500.0 << 1;
+        QTest::newRow("clock back, view goes back") << 1000 << 3.0 << 60.0 << 100 << -500.0 << 2;
+        QTest::newRow("clock back a little") << 1000 << 3.0 << 60.0 << 100 << -2.0 << 2;
+        QTest::newRow("clock back, ring turns over") << 40 << 3.0 << 60.0 << 100 << -500.0 << 2;
+    }
+    void aKeptReductionFollowsThePoints() {
+        QFETCH(int, ring);
+        QFETCH(double, step);
+        QFETCH(double, span);
+        QFETCH(int, stepAt);
+        QFETCH(double, stepBy);
+        QFETCH(int, rebuilds);
+        StripSeries s;
+        s.setCapacity(ring);
+        StripSeries::Reduction kept;
+        double clock = T0;
+        for (int i = 0; i < 300; ++i) {
+            if (i == stepAt) clock += stepBy * Second;
+            const double t = clock + i * Second;
+            // Noisy, with a dip and a spike now and then.
+            s.append(t, i % 17 == 0 ? 5.0 : i % 23 == 0 ? 95.0 : 50.0 + (i * 7) % 13);
+            const double viewStart = t - span * Second;
+            s.reduce(kept, step * Second, viewStart);
+            StripSeries::Reduction fresh;
+            s.reduce(fresh, step * Second, viewStart);
+            QCOMPARE(dump(kept), dump(fresh));
+            QVERIFY(kept.buckets.empty() ||
+                    kept.buckets.front().index >= StripSeries::bucketOf(viewStart, step * Second));
+        }
+        QCOMPARE(kept.rebuilds, int64_t(rebuilds));
+        // A new step, and points that go other than by ageing: made afresh.
+        s.setCapacity(ring / 2);
+        s.reduce(kept, step * Second, clock + 300 * Second - span * Second);
+        QCOMPARE(kept.rebuilds, int64_t(rebuilds + 1));
+        s.reduce(kept, 2 * step * Second, clock + 300 * Second - span * Second);
+        QCOMPARE(kept.rebuilds, int64_t(rebuilds + 2));
     }
 
     void anExtremeSurvivesTheReduction_data() {
@@ -631,27 +765,42 @@ private slots:
         QCOMPARE(after, fresh.grab().toImage());
     }
 
-    // The screen keeps traces and labels between repaints; what it shows must
-    // stay what a fresh draw of the same chart gives.
+    // The screen keeps its reduction, traces and labels between repaints and
+    // extends them tick by tick; what it shows must stay what a fresh draw of
+    // the same chart gives.
     void screenMatchesAFreshDraw_data() {
         QTest::addColumn<bool>("columns");
-        QTest::addRow("columns") << true;
-        QTest::addRow("shared track") << false;
+        QTest::addColumn<int>("ring"); // points kept
+        QTest::addColumn<int>("span"); // seconds in view
+        QTest::addRow("columns") << true << 28800 << 60;
+        QTest::addRow("shared track") << false << 28800 << 60;
+        QTest::addRow("columns, many points a pixel") << true << 28800 << 3600;
+        QTest::addRow("shared track, many points a pixel") << false << 28800 << 3600;
+        QTest::addRow("columns, points ageing in view") << true << 45 << 60;
+        QTest::addRow("shared track, ageing, many a pixel") << false << 1500 << 1800;
     }
     void screenMatchesAFreshDraw() {
         QFETCH(bool, columns);
+        QFETCH(int, ring);
+        QFETCH(int, span);
         StripChart c;
         c.setTrackCount(3);
         c.setChannelCount(3);
         c.setTitleCount(2);
+        c.setPointsPerChannel(ring);
+        c.setTimeSpan(span * Second);
         c.setCurrentTitle(1);
         c.setCaption(QStringLiteral("Depth(ft)"));
+        const auto value = [](int i, int s) {
+            return s % 97 == 0 ? 5.0 : s % 89 == 0 ? 95.0 : 20.0 * (i + 1) + (s * 7) % 23;
+        };
+        const int before = std::max(40, span + 20);
         for (int16_t i = 0; i < 3; ++i) {
             c.setCurrentTrack(i);
             if (columns) c.setTrackStyleD(2);
             c.setTrackMax(100);
-            for (int s = 0; s <= 40; ++s)
-                c.AddPoint(i, T0 + s * Second, 20.0 * (i + 1) + (s * 7) % 23);
+            for (int s = 0; s <= before; ++s)
+                c.AddPoint(i, T0 + s * Second, value(i, s));
         }
         c.resize(520, 320);
         c.show();
@@ -662,9 +811,13 @@ private slots:
         };
         QCOMPARE(shown(), fresh());
         QCOMPARE(shown(), fresh()); // from what was kept
-        c.AddPoint(1, T0 + 41 * Second, 90);
-        c.Redraw();
-        QCOMPARE(shown(), fresh());
+        // Live ticks: the view scrolls, points age out of the ring.
+        for (int s = before + 1; s <= before + 40; ++s) {
+            for (int16_t i = 0; i < 3; ++i)
+                c.AddPoint(i, T0 + s * Second, s % 5 == 0 ? 90 : value(i, s));
+            c.Redraw();
+            QVERIFY2(shown() == fresh(), qPrintable(QStringLiteral("second %1").arg(s)));
+        }
     }
 
     // Points added without Redraw reach the screen at its next paint, however
