@@ -389,7 +389,16 @@ void StripChart::drawColumns(QPainter &painter, const Layout &l, Pass pass) cons
         painter.drawText(high, Qt::AlignRight | Qt::AlignBottom, valueLabel(t.max));
         painter.restore();
     }
-    if (pass == Pass::Still) return;
+    if (pass == Pass::Still) {
+        // The borders go with the still picture, under the traces: a tick
+        // then only copies them back.
+        painter.setPen(QPen(QColor(120, 120, 120), l.scale));
+        for (size_t i = 0; i <= n; ++i) {
+            const double x = l.plot.left() + width * double(i);
+            painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+        }
+        return;
+    }
     painter.save();
     painter.setClipRect(l.plot);
     for (size_t i = 0; i < n && i < m_channels.size(); ++i) {
@@ -400,11 +409,6 @@ void StripChart::drawColumns(QPainter &painter, const Layout &l, Pass pass) cons
         painter.restore();
     }
     painter.restore();
-    painter.setPen(QPen(QColor(120, 120, 120), l.scale));
-    for (size_t i = 0; i <= n; ++i) {
-        const double x = l.plot.left() + width * double(i);
-        painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
-    }
 }
 
 void StripChart::drawShared(QPainter &painter, const Layout &l, Pass pass) const {

@@ -978,6 +978,32 @@ private slots:
         QVERIFY(inside > 6);
     }
 
+    // The column borders live in the screen's kept picture; a print, drawn
+    // without it, must draw them too.
+    void printedColumnsKeepTheirBorders() {
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            c.setTrackStyleD(2);
+            c.setTrackMax(100);
+            for (int s = 0; s <= 30; ++s)
+                c.AddPoint(i, T0 + s * Second, 50);
+        }
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QVERIFY(c.PrintChart(&painter, 0, 0, 600.0 / image.logicalDpiX(),
+                                 400.0 / image.logicalDpiY()));
+        }
+        int borders = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, image.height() / 2) == qRgb(120, 120, 120)) ++borders;
+        QVERIFY2(borders >= 2, qPrintable(QString::number(borders)));
+    }
+
     void numLedShowsValueOrText() {
         strip::NumLED led;
         led.setText(QStringLiteral("12:05:33"));
