@@ -14,7 +14,9 @@
 // round, each round starting one side further on, and each reports the
 // median of its rounds.
 //
-//   bench_strip [--runs N (>= 5, default 7)] [--save DIR]
+//   bench_strip [--runs N (>= 5, default 7)] [--save DIR] [--only TEXT]
+//
+// --only times just the sides whose names hold TEXT (for a profiler).
 
 #include "strip/stripchart.h"
 
@@ -59,6 +61,11 @@ double median(std::vector<double> v) {
 int argValue(const QStringList &args, const QString &name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
+}
+
+QString argText(const QStringList &args, const QString &name) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
 }
 
 // One polyline as the strip chart hands it to the painter.
@@ -234,9 +241,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int runs = std::max(5, argValue(args, QStringLiteral("--runs"), 7));
-    const qsizetype saveAt = args.indexOf(QStringLiteral("--save"));
-    const QString saveDir =
-        saveAt >= 0 && saveAt + 1 < args.size() ? args.at(saveAt + 1) : QString();
+    const QString saveDir = argText(args, QStringLiteral("--save"));
+    const QString only = argText(args, QStringLiteral("--only"));
 
     // The same random walks for every side.
     std::vector<std::vector<double>> values(Tracks, std::vector<double>(Points));
@@ -266,7 +272,9 @@ int main(int argc, char **argv) {
         // Kept to the end, so every new chart takes memory not used before.
         std::vector<std::unique_ptr<strip::StripChart>> loaded;
         std::vector<std::vector<char>> touched;
-        for (int r = 0; r < runs; ++r) {
+        // Every loaded chart stays in memory: a few rounds are enough.
+        const int loadRuns = std::min(runs, only.isEmpty() ? 15 : 1);
+        for (int r = 0; r < loadRuns; ++r) {
             auto &c = *loaded.emplace_back(std::make_unique<strip::StripChart>());
             setUpChart(c);
             c.setAttribute(Qt::WA_DontShowOnScreen);
@@ -320,10 +328,19 @@ int main(int argc, char **argv) {
             QList<QPointF>(lines[size_t(i)].points.begin(), lines[size_t(i)].points.end());
     }
     const bool gl = openGLAvailable();
-    const ChartSide chartsAll = makeChart(plot, lines, allPoints, false);
-    const ChartSide chartsDecimated = makeChart(plot, lines, decimated, false);
-    ChartSide chartsAllGL, chartsDecimatedGL;
-    if (gl) {
+    // Set up only when timed: loading the points takes a while.
+    const auto timed = [&only](const char *name) {
+        return only.isEmpty() || QString::fromLatin1(name).contains(only);
+    };
+    const bool charts = timed("Qt Charts, all points") || timed("Qt Charts, decimated") ||
+                        timed("Qt Charts OpenGL, all points") ||
+                        timed("Qt Charts OpenGL, decimated");
+    ChartSide chartsAll, chartsDecimated, chartsAllGL, chartsDecimatedGL;
+    if (charts) {
+        chartsAll = makeChart(plot, lines, allPoints, false);
+        chartsDecimated = makeChart(plot, lines, decimated, false);
+    }
+    if (gl && charts) {
         chartsAllGL = makeChart(plot, lines, allPoints, true);
         chartsDecimatedGL = makeChart(plot, lines, decimated, true);
     }
@@ -334,8 +351,8 @@ int main(int argc, char **argv) {
         std::vector<double> ms;
     };
     std::vector<Side> sides;
-    const auto add = [&sides](const char *name, std::function<void(QImage &)> draw) {
-        sides.push_back(Side{name, std::move(draw), {}});
+    const auto add = [&sides, &timed](const char *name, std::function<void(QImage &)> draw) {
+        if (timed(name)) sides.push_back(Side{name, std::move(draw), {}});
     };
     // What a tick costs on screen: a point on every track, then the widget's
     // own repaint, which copies its still picture (grid, scales, titles) and
@@ -427,6 +444,7 @@ int main(int argc, char **argv) {
         medians[side.name] = median(side.ms);
         std::printf("  %-30s median %9.2f ms\n", side.name, medians[side.name]);
     }
+    if (!only.isEmpty()) return 0;
     // An OpenGL variant competes with its raster twin: the faster counts.
     const auto fastest = [&medians](const char *raster, const char *openGL) {
         const auto g = medians.find(openGL);

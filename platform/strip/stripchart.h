@@ -42,6 +42,7 @@
 // where things go; strippaint.cpp the drawing; stripseries.h the points and
 // their reduction; striptime.h the time label texts.
 
+#include "stillpicture.h"
 #include "stripseries.h"
 
 #include <QColor>
@@ -395,7 +396,7 @@ private:
     mutable QRect m_movingRect; // laid out with m_layout
     // What AddPoint queued an update of and no paint has covered yet.
     QRect m_pendingUpdate;
-    QPixmap m_still;
+    StillPicture m_still;
     quint64 m_stillGeneration = ~quint64(0);
     // The time labels over the still picture's band under them.
     mutable QPixmap m_band;

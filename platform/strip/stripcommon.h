@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QString>
 
+class QColor;
+class QPainter;
+class QRectF;
+
 namespace strip {
 
 inline constexpr double TimeColumnShare = 0.09; // titles are placed to match this
@@ -12,5 +16,7 @@ inline constexpr double TimeColumnShare = 0.09; // titles are placed to match th
 QFont shrunk(const QFont &f);
 // A value on a scale.
 QString valueLabel(double v);
+// The outline of rect in a pen width wide.
+void drawFrame(QPainter &painter, const QRectF &rect, const QColor &color, double width);
 
 } // namespace strip

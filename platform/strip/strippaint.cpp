@@ -50,10 +50,11 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) con
     // On screen the labels go once per set of texts onto a copy of the still
     // picture's band under them; repaints copy the band back, skipping the
     // text layout. Only where the copy's pixels match the widget's.
-    const bool bandCache = screen && devicePixelRatioF() == 1 && m_still.devicePixelRatioF() == 1 &&
-                           m_stillGeneration == m_generation && m_still.size() == size() &&
-                           m_still.logicalDpiX() == logicalDpiX() &&
-                           m_still.logicalDpiY() == logicalDpiY();
+    const QPixmap &still = m_still.pixmap();
+    const bool bandCache = screen && devicePixelRatioF() == 1 && still.devicePixelRatioF() == 1 &&
+                           m_stillGeneration == m_generation && still.size() == size() &&
+                           still.logicalDpiX() == logicalDpiX() &&
+                           still.logicalDpiY() == logicalDpiY();
     if (!bandCache) {
         drawLabels(painter);
         return;
@@ -72,7 +73,7 @@ void StripChart::drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) con
         const int top = l.columns ? 0 : std::max(0, int(std::floor(l.timeAxis.top())));
         const int right = l.columns ? int(std::floor(l.plot.left())) : width();
         m_bandRect = QRect(0, top, right, height() - top) & rect();
-        m_band = m_still.copy(m_bandRect);
+        m_band = still.copy(m_bandRect);
         if (!m_band.isNull()) {
             QPainter p(&m_band);
             p.setRenderHint(QPainter::Antialiasing, false);
@@ -484,11 +485,27 @@ void StripChart::drawPass(QPainter &painter, const QRectF &rect, const Layout &l
         drawTitles(painter, l);
     } else {
         drawCursor(painter, l);
-        painter.setPen(QPen(QColor(80, 80, 80), l.scale));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(l.plot);
+        drawFrame(painter, l.plot, QColor(80, 80, 80), l.scale);
     }
     painter.restore();
+}
+
+void drawFrame(QPainter &painter, const QRectF &rect, const QColor &color, double width) {
+    if (width != 1 || painter.transform().type() != QTransform::TxNone ||
+        painter.testRenderHint(QPainter::Antialiasing)) {
+        painter.setPen(QPen(color, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect);
+        return;
+    }
+    // The pixels a one-pixel pen gives, filled: stroking costs per pixel
+    // about what a trace's line does.
+    const QRect r(QPoint(int(std::floor(rect.left())), int(std::floor(rect.top()))),
+                  QPoint(int(std::floor(rect.right())), int(std::floor(rect.bottom()))));
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
 }
 
 void StripChart::drawChart(QPainter &painter, const QRectF &rect) const {
@@ -506,19 +523,21 @@ void StripChart::paintEvent(QPaintEvent *event) {
     // copies it back and draws what moved on top.
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_stillGeneration != m_generation || m_still.size() != pixels ||
-        m_still.devicePixelRatioF() != ratio) {
-        m_still = QPixmap(pixels);
-        m_still.setDevicePixelRatio(ratio);
-        QPainter still(&m_still);
-        drawPass(still, QRectF(rect()), l, Pass::Still);
+    QPixmap &still = m_still.pixmap();
+    if (m_stillGeneration != m_generation || still.size() != pixels ||
+        still.devicePixelRatioF() != ratio) {
+        still = QPixmap(pixels);
+        still.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&still);
+            drawPass(p, QRectF(rect()), l, Pass::Still);
+        }
+        m_still.index();
         m_stillGeneration = m_generation;
     }
     if (event->rect() == rect()) m_fullRepaint = false;
     QPainter painter(this);
-    painter.drawPixmap(
-        QRectF(event->rect()), m_still,
-        QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio));
+    m_still.paint(painter, event->rect());
     drawPass(painter, QRectF(rect()), l, Pass::Moving);
 }
 

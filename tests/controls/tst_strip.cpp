@@ -4,7 +4,9 @@
 #include "pdftext.h"
 #include "screenshots.h"
 #include "strip/numled.h"
+#include "strip/stillpicture.h"
 #include "strip/stripchart.h"
+#include "strip/stripcommon.h"
 #include "strip/stripseries.h"
 #include "tempenv.h"
 
@@ -763,6 +765,100 @@ private slots:
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
         QCOMPARE(after, fresh.grab().toImage());
+    }
+
+    // Every repaint copies the still picture back, its repeating rows from a
+    // few kept apart: what lands must be the picture, pixel for pixel,
+    // wherever the repaint's rectangle starts and ends.
+    void stillPictureCopiesAsIs_data() {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addRow("whole") << QRect(0, 0, 160, 200) << qreal(1);
+        QTest::addRow("from a run's first row") << QRect(0, 20, 160, 60) << qreal(1);
+        QTest::addRow("from a run's second row") << QRect(0, 21, 160, 60) << qreal(1);
+        QTest::addRow("from a run's third row") << QRect(0, 22, 160, 60) << qreal(1);
+        QTest::addRow("to a run's last row") << QRect(0, 0, 160, 101) << qreal(1);
+        QTest::addRow("to the row after a run") << QRect(0, 0, 160, 102) << qreal(1);
+        QTest::addRow("one row inside a run") << QRect(0, 57, 160, 1) << qreal(1);
+        QTest::addRow("cut at both sides") << QRect(13, 5, 101, 190) << qreal(1);
+        QTest::addRow("past the picture") << QRect(150, 190, 40, 40) << qreal(1);
+        QTest::addRow("twice the pixels") << QRect(10, 20, 60, 70) << qreal(2);
+    }
+    void stillPictureCopiesAsIs() {
+        QFETCH(QRect, rect);
+        QFETCH(qreal, ratio);
+        const QSize size(160, 200);
+        // Text at the top, rows alike, rows where dotted lines cross them,
+        // a grid line, then rows alike again in another colour.
+        strip::StillPicture still;
+        QPixmap &pixmap = still.pixmap();
+        pixmap = QPixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&pixmap);
+            p.fillRect(QRect(QPoint(), size), Qt::white);
+            p.drawText(QRect(0, 0, 160, 20), Qt::AlignCenter, QStringLiteral("Depth(ft)"));
+            p.setPen(QPen(QColor(225, 225, 225), 1, Qt::DotLine));
+            for (int x = 10; x < 160; x += 17)
+                p.drawLine(QPoint(x, 20), QPoint(x, 101));
+            p.setPen(QColor(120, 120, 120));
+            p.drawLine(QPoint(0, 101), QPoint(159, 101));
+            p.fillRect(QRect(0, 102, 160, 98), QColor(240, 240, 250));
+            p.drawLine(QPoint(40, 102), QPoint(40, 199));
+        }
+        still.index();
+        const auto target = [] {
+            QImage image(200, 240, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+            return image;
+        };
+        QImage got = target(), want = target();
+        {
+            QPainter p(&got);
+            still.paint(p, rect);
+        }
+        {
+            QPainter p(&want);
+            p.drawPixmap(QRectF(rect), pixmap,
+                         QRectF(QRectF(rect).topLeft() * ratio, QSizeF(rect.size()) * ratio));
+        }
+        QCOMPARE(got, want);
+    }
+
+    // The plot's frame is filled where a one-pixel pen would draw it, and
+    // drawn with the pen itself at other widths.
+    void frameLiesWhereAOnePixelPenDrawsIt_data() {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<double>("width");
+        QTest::addRow("whole pixels") << QRectF(10, 10, 40, 30) << 1.0;
+        QTest::addRow("just past a pixel's edge") << QRectF(10.01, 10.01, 40, 30) << 1.0;
+        QTest::addRow("a pixel's middle") << QRectF(10.5, 10.5, 40, 30) << 1.0;
+        QTest::addRow("just short of the next pixel") << QRectF(10.99, 10.99, 40, 30) << 1.0;
+        QTest::addRow("ends on a pixel's middle") << QRectF(10.25, 11.75, 40.25, 29.75) << 1.0;
+        QTest::addRow("the time graph's plot") << QRectF(144, 33.75, 1452, 862.25) << 1.0;
+        QTest::addRow("a printer's wider pen") << QRectF(10.3, 10.6, 40, 30) << 3.125;
+    }
+    void frameLiesWhereAOnePixelPenDrawsIt() {
+        QFETCH(QRectF, rect);
+        QFETCH(double, width);
+        const QSize size(int(rect.right()) + 10, int(rect.bottom()) + 10);
+        QImage got(size, QImage::Format_RGB32), want(size, QImage::Format_RGB32);
+        got.fill(Qt::white);
+        want.fill(Qt::white);
+        const QColor colour(80, 80, 80);
+        {
+            QPainter p(&got);
+            strip::drawFrame(p, rect, colour, width);
+        }
+        {
+            QPainter p(&want);
+            p.setPen(QPen(colour, width));
+            p.drawRect(rect);
+        }
+        QCOMPARE(got, want);
+        QVERIFY(countColour(got, got.rect(), colour) > 0);
     }
 
     // The screen keeps its reduction, traces and labels between repaints and
