@@ -4,8 +4,10 @@
 //   - Qt Charts fed all the points,
 //   - Qt Charts fed the strip chart's own min/max-per-pixel decimation,
 //   - bare QPainter polylines of that decimation (the cost of the pixels).
-// Also the still repaint (nothing changed since the last) and the whole
-// picture drawn afresh. Before that, the time AddPoint takes to load all the
+// Also the tick that moves the view a pixel on (every trace redrawn whole,
+// the worst a tick costs), a tick with a minute in view (every tick moves
+// it pixels on), the still repaint (nothing changed since the
+// last) and the whole picture drawn afresh. Before that, the time AddPoint takes to load all the
 // points.
 // Qt Charts is set up as a careful user would: the view shown off screen, a
 // 1 px cosmetic pen on every series, no antialiasing on either side, the same
@@ -355,19 +357,42 @@ int main(int argc, char **argv) {
         if (timed(name)) sides.push_back(Side{name, std::move(draw), {}});
     };
     // What a tick costs on screen: a point on every track, then the widget's
-    // own repaint, which copies its still picture (grid, scales, titles) and
-    // draws what moves on top. The view scrolls a second a tick.
+    // own repaint, which redraws the traces where the tick changed them on
+    // its kept frame, copies that and draws the labels over it. The view
+    // scrolls a second a tick, about a 33rd of a pixel; the tick that moves
+    // it a whole pixel on redraws every trace.
     chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(Width, Height);
     chart.show();
     int tick = 0;
-    add("strip chart live tick", [&](QImage &image) {
-        const double t = T0 + (Points + tick) * Second;
+    double now = T0 + Points * Second;
+    const auto tickBy = [&](double seconds, QImage &image) {
+        now += seconds * Second;
         for (int i = 0; i < Tracks; ++i)
-            chart.AddPoint(int16_t(i), t, values[size_t(i)][size_t(tick % Points)]);
+            chart.AddPoint(int16_t(i), now, values[size_t(i)][size_t(tick % Points)]);
         ++tick;
         chart.render(&image);
+    };
+    add("strip chart live tick", [&](QImage &image) { tickBy(1, image); });
+    // A minute in view: every tick moves the view pixels on, and the
+    // traces are drawn straight onto the widget.
+    strip::StripChart minute;
+    setUpChart(minute);
+    minute.setTimeSpan(60 * Second);
+    load(minute, T0);
+    minute.setAttribute(Qt::WA_DontShowOnScreen);
+    minute.resize(Width, Height);
+    minute.show();
+    int minuteTick = 0;
+    add("strip chart tick, a minute shown", [&](QImage &image) {
+        const double t = T0 + (Points + minuteTick) * Second;
+        for (int i = 0; i < Tracks; ++i)
+            minute.AddPoint(int16_t(i), t, values[size_t(i)][size_t(minuteTick % Points)]);
+        ++minuteTick;
+        minute.render(&image);
     });
+    const double pixelSeconds = std::ceil(double(Points) / plot.height());
+    add("strip chart tick, a pixel on", [&](QImage &image) { tickBy(pixelSeconds, image); });
     add("strip chart still repaint", [&](QImage &image) { chart.render(&image); });
     add("bare polylines", [&](QImage &image) {
         image.fill(Qt::white);
@@ -442,7 +467,7 @@ int main(int argc, char **argv) {
     std::map<std::string, double> medians;
     for (const Side &side : sides) {
         medians[side.name] = median(side.ms);
-        std::printf("  %-30s median %9.2f ms\n", side.name, medians[side.name]);
+        std::printf("  %-34s median %9.2f ms\n", side.name, medians[side.name]);
     }
     if (!only.isEmpty()) return 0;
     // An OpenGL variant competes with its raster twin: the faster counts.
@@ -458,6 +483,8 @@ int main(int argc, char **argv) {
                 strip, medians["strip chart still repaint"]);
     std::printf("strip chart full draw / bare polylines: %.2fx (for reading)\n",
                 medians["strip chart full draw"] / bare);
+    std::printf("tick a pixel on / bare polylines: %.2fx (for reading: every trace redrawn)\n",
+                medians["strip chart tick, a pixel on"] / bare);
     std::printf("Qt Charts all points / live tick: %6.1fx (goal >= 20x: %s)\n", all / strip,
                 verdict(all / strip >= 20));
     std::printf("Qt Charts decimated / live tick:  %6.2fx (goal >= 2x: %s)\n", dec / strip,

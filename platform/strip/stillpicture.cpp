@@ -9,7 +9,7 @@ namespace strip {
 
 namespace {
 
-constexpr int ChunkRows = 32;   // about; a whole number of periods
+constexpr int ChunkRows = 32; // about; a whole number of periods
 constexpr int LongestPeriod = 8;
 constexpr int ShortestRun = 12; // shorter ones are not worth calls of their own
 constexpr size_t MostBlocks = 6;

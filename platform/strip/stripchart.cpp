@@ -282,10 +282,14 @@ QRect StripChart::movingRect() const {
 
 size_t StripChart::pointMemoryBytes() const {
     size_t bytes = 0;
+    const auto vertices = [](const auto &line, const auto &tags) {
+        return line.capacity() * sizeof(QPointF) + tags.capacity() * sizeof(int64_t);
+    };
     for (const Channel &ch : m_channels)
         bytes +=
             ch.series.memoryBytes() + ch.reduction.buckets.size() * sizeof(StripSeries::Bucket) +
-            ch.trace.line.capacity() * sizeof(QPointF) + ch.trace.tags.capacity() * sizeof(int64_t);
+            vertices(ch.trace.line, ch.trace.tags) + vertices(ch.placed.points, ch.placed.tags) +
+            vertices(ch.shown.points, ch.shown.tags);
     return bytes;
 }
 

@@ -225,7 +225,7 @@ protected:
 private:
     // The vertices of a reduction's pixels, along the time axis in pixels
     // from an anchor that stays put as the view scrolls: a scroll moves the
-    // painter, not the vertices, and a tick redoes the pixels at the ends.
+    // vertices by an offset, and a tick redoes the pixels at the ends.
     struct Trace {
         std::vector<QPointF> line; // from head on
         std::vector<int64_t> tags; // each vertex's pixel; the point leading in: Lead
@@ -252,6 +252,30 @@ private:
         double timePos(const StripSeries::Bucket &b, bool single) const;
         void add(Trace &t, const StripSeries::Bucket &b, bool lead, double &lastEmitted) const;
     };
+    // A trace as it goes onto the device: offset to the view, its ends kept
+    // inside the plot, and what else its pixels depend on.
+    struct Placed {
+        std::vector<QPointF> points;
+        std::vector<int64_t> tags; // as the trace's
+        int32_t inView = 0;
+        double length = 0; // of the time axis
+        double offset = 0;
+        QRectF area;
+        double vmin = 0, vmax = 0;
+        bool vertical = false, marks = false;
+        bool ordered = true; // by pixel and along time
+        bool samePlace(const Placed &o) const {
+            return offset == o.offset && area == o.area && vmin == o.vmin && vmax == o.vmax &&
+                   vertical == o.vertical && marks == o.marks && length == o.length;
+        }
+    };
+    // A channel's place in the drawing order, and its area.
+    struct Slot {
+        size_t channel = 0;
+        QRectF area;
+        double vmin = 0, vmax = 0;
+        bool vertical = false;
+    };
     struct Channel {
         StripSeries series;
         double startTime = 0;
@@ -261,6 +285,8 @@ private:
         // from tick to tick.
         mutable StripSeries::Reduction reduction;
         mutable Trace trace;
+        // The trace placed for this paint, and as the screen's frame shows it.
+        mutable Placed placed, shown;
     };
     struct Track {
         double min = 0;
@@ -329,12 +355,31 @@ private:
     }
     void drawPass(QPainter &painter, const QRectF &rect, const Layout &l, Pass pass) const;
     void drawTimeGrid(QPainter &painter, const Layout &l, Pass pass) const;
-    void drawColumns(QPainter &painter, const Layout &l, Pass pass) const;
-    void drawShared(QPainter &painter, const Layout &l, Pass pass) const;
+    // The still parts of the two layouts: grid, scales, borders.
+    void drawColumns(QPainter &painter, const Layout &l) const;
+    void drawShared(QPainter &painter, const Layout &l) const;
     void drawTitles(QPainter &painter, const Layout &l) const;
     void drawCursor(QPainter &painter, const Layout &l) const;
-    void drawChannel(QPainter &painter, const Channel &ch, const Layout &l, const QRectF &area,
-                     double vmin, double vmax, bool vertical) const;
+    std::vector<Slot> drawOrder(const Layout &l) const;
+    // Draws the traces clipped to the plot and each to its area: the
+    // screen's placed ones (kept), or made afresh from all points. With
+    // damage, only there.
+    void drawTraces(QPainter &painter, const Layout &l, bool kept,
+                    const std::vector<QRect> *damage = nullptr) const;
+    // The screen's traces brought up to date and placed for this paint.
+    void placeScreenTraces(const Layout &l) const;
+    // Brings the screen's frame (still picture and traces) up to date,
+    // redrawing only where a placed trace differs from the one shown; false
+    // when the traces are better drawn straight onto the widget.
+    bool updateFrame(const Layout &l);
+    // What was placed for this paint is what the screen now shows.
+    void keepShown(const Layout &l) const;
+    // Redraws the frame over those stretches of the time axis.
+    void drawStretches(const Layout &l, std::vector<std::pair<double, double>> &stretches);
+    // Where (time axis, device pixels) now differs from was; false when
+    // the two cannot be compared piecemeal.
+    static bool changedStretches(const Placed &was, const Placed &now,
+                                 std::vector<std::pair<double, double>> &out);
     TraceFrame traceFrame(const Layout &l, const QRectF &area, double vmin, double vmax,
                           bool vertical) const;
     // The trace of the reduction in view: two vertices per pixel at most.
@@ -344,8 +389,15 @@ private:
     // at its ends; false when it must be made afresh.
     bool extendTrace(const StripSeries::Reduction &r, const TraceFrame &f, int64_t last,
                      Trace &t) const;
-    void drawTrace(QPainter &painter, const Channel &ch, const StripSeries::Reduction &r,
-                   const TraceFrame &f, const Layout &l, Trace &t) const;
+    void placeTrace(const StripSeries::Reduction &r, const TraceFrame &f, const Layout &l,
+                    const Trace &t, Placed &p) const;
+    // Vertices [from, to) of p.
+    void strokeTrace(QPainter &painter, const QColor &color, const Layout &l, const Placed &p,
+                     size_t from, size_t to) const;
+    // The trace and its reduction kept up to date with the view.
+    void keepTrace(const Channel &ch, const TraceFrame &f, const Layout &l) const;
+    // What the painter draws over the traces: time labels, cursor, frame.
+    void drawOverlay(QPainter &painter, const QRectF &rect, const Layout &l) const;
     bool onScreen(const QPainter &painter, const Layout &l) const;
     double viewEnd() const;
     double timeAtPosition(const QPointF &pos) const;
@@ -398,6 +450,10 @@ private:
     QRect m_pendingUpdate;
     StillPicture m_still;
     quint64 m_stillGeneration = ~quint64(0);
+    // The still picture with the traces over it, as last shown.
+    QPixmap m_frame;
+    quint64 m_frameGeneration = ~quint64(0);
+    bool m_frameWhole = false; // the last paint drew every trace whole
     // The time labels over the still picture's band under them.
     mutable QPixmap m_band;
     mutable QRect m_bandRect;

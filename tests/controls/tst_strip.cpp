@@ -916,6 +916,86 @@ private slots:
         }
     }
 
+    // Between pixels a tick redraws only the stretches of the traces it
+    // changed; whatever changed them, the screen must stay what a fresh draw
+    // gives. Many points a pixel, so most ticks take that path.
+    void keptFrameMatchesAFreshDraw_data() {
+        QTest::addColumn<bool>("columns");
+        QTest::addColumn<int>("twist"); // what happens at tick 15
+        QTest::addRow("plain ticks") << true << 0;
+        QTest::addRow("cleared, nothing after") << true << 1;
+        QTest::addRow("cleared, nothing after, shared") << false << 1;
+        QTest::addRow("cleared, points again") << true << 2;
+        QTest::addRow("a late point in a middle pixel") << true << 3;
+        QTest::addRow("a late point in a middle pixel, shared") << false << 3;
+        QTest::addRow("the clock steps back") << true << 4;
+        QTest::addRow("a spike at the end, then back") << false << 5;
+        QTest::addRow("one channel stops") << true << 6;
+        QTest::addRow("the cursor set") << true << 7;
+        QTest::addRow("steps") << false << 8;
+        QTest::addRow("marks on every point") << false << 9;
+        QTest::addRow("a gap ages out at the start") << true << 10;
+    }
+    void keptFrameMatchesAFreshDraw() {
+        QFETCH(bool, columns);
+        QFETCH(int, twist);
+        StripChart c;
+        c.setTrackCount(3);
+        c.setChannelCount(3);
+        c.setTimeSpan(3600 * Second);
+        // Marks show only while few points are in view.
+        const int before = twist == 9 ? 40 : 3400;
+        if (twist == 10) c.setPointsPerChannel(1200);
+        if (twist == 8) c.setPlotMode(0);
+        if (twist == 9) c.setChartOption(true);
+        const auto value = [](int i, int s) { return 20.0 * (i + 1) + (s * 7) % 23; };
+        for (int16_t i = 0; i < 3; ++i) {
+            c.setCurrentTrack(i);
+            if (columns) c.setTrackStyleD(2);
+            c.setTrackMax(100);
+            for (int s = 0; s <= before; ++s)
+                if (twist != 10 || s < 2500 || s > 2700) // a gap the ring drops
+                    c.AddPoint(i, T0 + s * Second, value(i, s));
+        }
+        c.resize(520, 320);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const auto shown = [&c] {
+            return c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(shown(), freshDraw(c));
+        int clock = before;
+        for (int tick = 1; tick <= 30; ++tick) {
+            clock += (twist == 4 && tick == 15) ? -600 : 1;
+            if (twist == 10) clock += 9; // the gap reaches the start in time
+            if (tick == 15) {
+                switch (twist) {
+                case 1:
+                case 2:
+                    c.ClearChart();
+                    break;
+                case 3:
+                    for (int16_t i = 0; i < 3; ++i)
+                        c.AddPoint(i, T0 + (clock - 1800.5) * Second, 99);
+                    break;
+                case 7:
+                    c.setCursorTime(T0 + (clock - 600) * Second);
+                    break;
+                default:
+                    break;
+                }
+            }
+            const bool stopped = twist == 1 && tick >= 15;
+            for (int16_t i = 0; i < 3 && !stopped; ++i) {
+                if (twist == 6 && i == 0 && tick >= 15) continue;
+                const double v = twist == 5 && tick == 15 ? 100 : value(i, clock);
+                c.AddPoint(i, T0 + clock * Second, v);
+            }
+            c.Redraw();
+            QVERIFY2(shown() == freshDraw(c), qPrintable(QStringLiteral("tick %1").arg(tick)));
+        }
+    }
+
     // Points added without Redraw reach the screen at its next paint, however
     // the chart got there; a point added before that paint is not lost to the
     // update already queued. Read from what the window shows, not from a
