@@ -264,6 +264,7 @@ private:
         double vmin = 0, vmax = 0;
         bool vertical = false, marks = false;
         bool ordered = true; // by pixel and along time
+        bool lone = false;   // drawn as a dot
         bool samePlace(const Placed &o) const {
             return offset == o.offset && area == o.area && vmin == o.vmin && vmax == o.vmax &&
                    vertical == o.vertical && marks == o.marks && length == o.length;

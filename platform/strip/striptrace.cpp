@@ -202,8 +202,9 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
     p.marks = m_chartOption && double(t.inView) < p.length / 3;
     // The view's start in the trace's frame, to whole pixels: between
     // pixels the vertices stay where they were, and a tick redraws only
-    // what it changed.
-    const double shift = std::floor(l.viewStart / f.step - double(f.anchor));
+    // what it changed. Rounded up, the latest points stay short of the end
+    // edge rather than pressed onto it.
+    const double shift = std::ceil(l.viewStart / f.step - double(f.anchor));
     p.offset = (f.vertical ? f.area.top() : f.area.left()) - shift;
     const size_t count = t.line.size() - t.head;
     p.points.resize(count);
@@ -213,6 +214,7 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
         p.points[k] = f.vertical ? QPointF(line[k].x(), line[k].y() + p.offset)
                                  : QPointF(line[k].x() + p.offset, line[k].y());
     p.ordered = true;
+    p.lone = false;
     if (count == 0) return;
     const double length = p.length;
     const int64_t first = StripSeries::bucketOf(l.viewStart, f.step);
@@ -248,12 +250,17 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
         keepInside(from);
         end = from;
     }
+    // A line of no length would leave no pixel.
+    p.lone = count == 1 ||
+             (count <= 8 && std::all_of(p.points.begin(), p.points.end(), [&p](const QPointF &v) {
+                  return v.x() == p.points[0].x() && v.y() == p.points[0].y();
+              }));
     // In pixel order and forward along time, or a stretch could not be
     // found by time (after the clock stepped back, say).
     for (size_t k = 1; k < count && p.ordered; ++k)
-        p.ordered = p.tags[k - 1] <= p.tags[k] &&
-                    (f.vertical ? p.points[k - 1].y() <= p.points[k].y()
-                                : p.points[k - 1].x() <= p.points[k].x());
+        p.ordered =
+            p.tags[k - 1] <= p.tags[k] && (f.vertical ? p.points[k - 1].y() <= p.points[k].y()
+                                                      : p.points[k - 1].x() <= p.points[k].x());
 }
 
 void StripChart::strokeTrace(QPainter &painter, const QColor &color, const Layout &l,
@@ -262,9 +269,10 @@ void StripChart::strokeTrace(QPainter &painter, const QColor &color, const Layou
     if (from >= to) return;
     // One-pixel lines on screen take the raster engine's fast path.
     painter.setPen(QPen(color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
-    if (p.points.size() == 1) {
+    if (p.lone) {
         // Nothing to join it to (the first point, the first after the clock
-        // stepped back): a dot the user can see, also on the plot's edge.
+        // stepped back, points the end edge gathered on one spot): a dot the
+        // user can see, also on the plot's edge.
         const double d = 1.5 * std::max(1.0, l.scale);
         const QPointF &v = p.points[0];
         painter.fillRect(QRectF(v.x() - d, v.y() - d, 2 * d, 2 * d), color);
@@ -286,10 +294,9 @@ std::vector<StripChart::Slot> StripChart::drawOrder(const Layout &l) const {
         const size_t n = m_tracks.size();
         const double width = n ? l.plot.width() / double(n) : 0;
         for (size_t i = 0; i < n && i < m_channels.size(); ++i)
-            out.push_back({i,
-                           QRectF(l.plot.left() + width * double(i), l.plot.top(), width,
-                                  l.plot.height()),
-                           m_tracks[i].min, m_tracks[i].max, true});
+            out.push_back(
+                {i, QRectF(l.plot.left() + width * double(i), l.plot.top(), width, l.plot.height()),
+                 m_tracks[i].min, m_tracks[i].max, true});
         return out;
     }
     const double vmin = m_tracks.empty() ? 0 : m_tracks[0].min;
@@ -342,16 +349,14 @@ void StripChart::drawTraces(QPainter &painter, const Layout &l, bool kept,
             const double from = p->vertical ? d.top() : d.left();
             const double to = p->vertical ? d.bottom() + 1 : d.right() + 1;
             const auto &pts = p->points;
-            size_t a = size_t(std::lower_bound(pts.begin(), pts.end(), from,
-                                               [&at](const QPointF &v, double x) {
-                                                   return at(v) < x;
-                                               }) -
-                              pts.begin());
-            size_t b = size_t(std::upper_bound(pts.begin(), pts.end(), to,
-                                               [&at](double x, const QPointF &v) {
-                                                   return x < at(v);
-                                               }) -
-                              pts.begin());
+            size_t a =
+                size_t(std::lower_bound(pts.begin(), pts.end(), from,
+                                        [&at](const QPointF &v, double x) { return at(v) < x; }) -
+                       pts.begin());
+            size_t b =
+                size_t(std::upper_bound(pts.begin(), pts.end(), to,
+                                        [&at](double x, const QPointF &v) { return x < at(v); }) -
+                       pts.begin());
             a = a > 0 ? a - 1 : 0;
             b = std::min(b + 1, pts.size());
             painter.save();
@@ -367,8 +372,8 @@ void StripChart::drawTraces(QPainter &painter, const Layout &l, bool kept,
 bool StripChart::changedStretches(const Placed &was, const Placed &now,
                                   std::vector<std::pair<double, double>> &out) {
     if (!was.samePlace(now) || was.marks || !was.ordered || !now.ordered) return false;
-    // A lone point is a dot, not a line.
-    if (was.points.size() == 1 || now.points.size() == 1) return false;
+    // A dot is not a line.
+    if (was.lone || now.lone) return false;
     const bool vertical = now.vertical;
     const auto at = [vertical](const QPointF &v) { return vertical ? v.y() : v.x(); };
     // The lines from the vertex before [from, to) to the one after it.

@@ -916,6 +916,44 @@ private slots:
         }
     }
 
+    // The latest points show at the end edge however little time they take
+    // in the view: a steady limit line over the last seconds of hours shown.
+    void theLatestPointsShowAtTheEndEdge_data() {
+        QTest::addColumn<bool>("columns");
+        QTest::addColumn<int>("seconds"); // of points, one a second
+        QTest::addColumn<int>("hours");   // in view
+        QTest::addRow("a minute of eight hours") << false << 59 << 8;
+        QTest::addRow("a minute of eight hours, columns") << true << 59 << 8;
+        QTest::addRow("two seconds of an hour") << false << 2 << 1;
+        QTest::addRow("a point") << false << 1 << 8;
+    }
+    void theLatestPointsShowAtTheEndEdge() {
+        QFETCH(bool, columns);
+        QFETCH(int, seconds);
+        QFETCH(int, hours);
+        // Wherever in a pixel's time the points fall.
+        for (int phase = 0; phase < 16; ++phase) {
+            StripChart c;
+            c.setTrackCount(1);
+            c.setChannelCount(1);
+            c.setTimeSpan(hours * 3600 * Second);
+            c.setCurrentTrack(0);
+            if (columns) c.setTrackStyleD(2);
+            c.setTrackMax(60);
+            c.setChannelColor(0, Blue);
+            const double start = T0 + phase * 7.3 * Second;
+            for (int s = 0; s < seconds; ++s)
+                c.AddPoint(0, start + s * Second, 50);
+            c.resize(400, 200);
+            c.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&c));
+            const QImage shown = c.grab().toImage();
+            QVERIFY2(countColour(shown, shown.rect(), Blue) > 0,
+                     qPrintable(QStringLiteral("phase %1").arg(phase)));
+            QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), freshDraw(c));
+        }
+    }
+
     // Between pixels a tick redraws only the stretches of the traces it
     // changed; whatever changed them, the screen must stay what a fresh draw
     // gives. Many points a pixel, so most ticks take that path.
