@@ -95,6 +95,8 @@ double StripChart::ChannelStartTime() const {
 void StripChart::setChannelStartTime(double day) {
     const size_t i = size_t(m_currentChannel);
     if (m_currentChannel >= 0 && i < m_channels.size()) m_channels[i].startTime = day;
+    // Before the first point it ends the view.
+    if (!m_hasPoints) update(movingRect());
 }
 double StripChart::ChannelSamplePeriod() const {
     const size_t i = size_t(m_currentChannel);

@@ -343,26 +343,23 @@ void StripChart::drawTraces(QPainter &painter, const Layout &l, bool kept,
             continue;
         }
         // Along the time axis the vertices only go forward: the lines
-        // through a stretch are those between the vertices around it.
+        // through a stretch end a little past it. They are stroked from the
+        // first vertex on, as a whole trace is: where a polyline starts
+        // changes the pixels of its later lines.
         const auto at = [&p](const QPointF &v) { return p->vertical ? v.y() : v.x(); };
         for (const QRect &d : *damage) {
-            const double from = p->vertical ? d.top() : d.left();
-            const double to = p->vertical ? d.bottom() + 1 : d.right() + 1;
+            const double to = (p->vertical ? d.bottom() : d.right()) + 3;
             const auto &pts = p->points;
-            size_t a =
-                size_t(std::lower_bound(pts.begin(), pts.end(), from,
-                                        [&at](const QPointF &v, double x) { return at(v) < x; }) -
-                       pts.begin());
-            size_t b =
+            const size_t b = std::min(
                 size_t(std::upper_bound(pts.begin(), pts.end(), to,
                                         [&at](double x, const QPointF &v) { return x < at(v); }) -
-                       pts.begin());
-            a = a > 0 ? a - 1 : 0;
-            b = std::min(b + 1, pts.size());
+                       pts.begin()) +
+                    2,
+                pts.size());
             painter.save();
             painter.setClipRect(s.area, Qt::IntersectClip);
             painter.setClipRect(d, Qt::IntersectClip);
-            strokeTrace(painter, ch.color, l, *p, a, b);
+            strokeTrace(painter, ch.color, l, *p, 0, b);
             painter.restore();
         }
     }

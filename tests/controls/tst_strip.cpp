@@ -973,6 +973,7 @@ private slots:
         QTest::addRow("steps") << false << 8;
         QTest::addRow("marks on every point") << false << 9;
         QTest::addRow("a gap ages out at the start") << true << 10;
+        QTest::addRow("points far apart, a small chart") << false << 11;
     }
     void keptFrameMatchesAFreshDraw() {
         QFETCH(bool, columns);
@@ -986,16 +987,20 @@ private slots:
         if (twist == 10) c.setPointsPerChannel(1200);
         if (twist == 8) c.setPlotMode(0);
         if (twist == 9) c.setChartOption(true);
-        const auto value = [](int i, int s) { return 20.0 * (i + 1) + (s * 7) % 23; };
+        // Long lines that cross the stretches a tick redraws.
+        const auto value = [twist](int i, int s) {
+            return twist == 11 ? double((s * 53 + i * 13) % 101) : 20.0 * (i + 1) + (s * 7) % 23;
+        };
         for (int16_t i = 0; i < 3; ++i) {
             c.setCurrentTrack(i);
             if (columns) c.setTrackStyleD(2);
             c.setTrackMax(100);
             for (int s = 0; s <= before; ++s)
-                if (twist != 10 || s < 2500 || s > 2700) // a gap the ring drops
+                // A gap the ring drops; points far apart.
+                if ((twist != 10 || s < 2500 || s > 2700) && (twist != 11 || s % 20 == 0))
                     c.AddPoint(i, T0 + s * Second, value(i, s));
         }
-        c.resize(520, 320);
+        c.resize(twist == 11 ? QSize(120, 60) : QSize(520, 320));
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         const auto shown = [&c] {
@@ -1036,8 +1041,9 @@ private slots:
 
     // Points added without Redraw reach the screen at its next paint, however
     // the chart got there; a point added before that paint is not lost to the
-    // update already queued. Read from what the window shows, not from a
-    // grab, which would paint the whole chart anew.
+    // update already queued; so does the start time that ends an empty view.
+    // Read from what the window shows, not from a grab, which would paint the
+    // whole chart anew.
     void pointsReachTheScreenWithoutRedraw_data() {
         QTest::addColumn<int>("path");
         QTest::addRow("after a paint") << 0;
@@ -1048,6 +1054,7 @@ private slots:
         QTest::addRow("while updates are held") << 5;
         QTest::addRow("after a Redraw") << 6;
         QTest::addRow("a late point, after the paint of the one before") << 7;
+        QTest::addRow("no points, the start time moves the view") << 8;
     }
     void pointsReachTheScreenWithoutRedraw() {
         QFETCH(int, path);
@@ -1112,10 +1119,18 @@ private slots:
             c.Redraw();
             addPoint(5);
             break;
-        default:
+        case 7:
             addPoint(90);
             QTRY_COMPARE(onScreen(), fresh());
             QVERIFY(c.AddPoint(1, T0 + (second - 5.5) * Second, 3));
+            break;
+        default:
+            c.ClearChart();
+            QTRY_COMPARE(onScreen(), fresh());
+            for (int16_t i = 0; i < 3; ++i) {
+                c.setCurrentChannel(i);
+                c.setChannelStartTime(T0 + 600 * Second);
+            }
             break;
         }
         QTRY_COMPARE(onScreen(), fresh());
