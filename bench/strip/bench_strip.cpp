@@ -305,9 +305,18 @@ int main(int argc, char **argv) {
         chart.drawChart(painter, QRectF(0, 0, Width, Height));
     }
     const std::vector<Polyline> &lines = recorder.lines;
-    if (lines.size() != size_t(Tracks)) {
-        std::fprintf(stderr, "expected %d polylines from the strip chart, got %zu\n", Tracks,
-                     lines.size());
+    // A track's line comes in pieces; joined again, one line a track, for
+    // Qt Charts (the joints are each piece's first vertex again).
+    std::vector<Polyline> tracks;
+    for (const Polyline &l : lines) {
+        if (!tracks.empty() && tracks.back().clip == l.clip && tracks.back().pen == l.pen)
+            tracks.back().points += l.points.mid(1);
+        else
+            tracks.push_back(l);
+    }
+    if (tracks.size() != size_t(Tracks)) {
+        std::fprintf(stderr, "expected %d tracks' lines from the strip chart, got %zu\n", Tracks,
+                     tracks.size());
         return 1;
     }
     QRectF plot;
@@ -320,14 +329,14 @@ int main(int argc, char **argv) {
     // Qt Charts in the same pixel frame: each track in its column, time down.
     std::vector<QList<QPointF>> allPoints(Tracks), decimated(Tracks);
     for (int i = 0; i < Tracks; ++i) {
-        const QRectF col = lines[size_t(i)].clip;
+        const QRectF col = tracks[size_t(i)].clip;
         QList<QPointF> &pts = allPoints[size_t(i)];
         pts.reserve(Points);
         for (int p = 0; p < Points; ++p)
             pts.append(QPointF(col.left() + values[size_t(i)][size_t(p)] / 1000.0 * col.width(),
                                plot.top() + (p + 1) * plot.height() / Points));
         decimated[size_t(i)] =
-            QList<QPointF>(lines[size_t(i)].points.begin(), lines[size_t(i)].points.end());
+            QList<QPointF>(tracks[size_t(i)].points.begin(), tracks[size_t(i)].points.end());
     }
     const bool gl = openGLAvailable();
     // Set up only when timed: loading the points takes a while.
@@ -339,12 +348,12 @@ int main(int argc, char **argv) {
                         timed("Qt Charts OpenGL, decimated");
     ChartSide chartsAll, chartsDecimated, chartsAllGL, chartsDecimatedGL;
     if (charts) {
-        chartsAll = makeChart(plot, lines, allPoints, false);
-        chartsDecimated = makeChart(plot, lines, decimated, false);
+        chartsAll = makeChart(plot, tracks, allPoints, false);
+        chartsDecimated = makeChart(plot, tracks, decimated, false);
     }
     if (gl && charts) {
-        chartsAllGL = makeChart(plot, lines, allPoints, true);
-        chartsDecimatedGL = makeChart(plot, lines, decimated, true);
+        chartsAllGL = makeChart(plot, tracks, allPoints, true);
+        chartsDecimatedGL = makeChart(plot, tracks, decimated, true);
     }
 
     struct Side {

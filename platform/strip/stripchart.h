@@ -265,6 +265,17 @@ private:
         bool vertical = false, marks = false;
         bool ordered = true; // by pixel and along time
         bool lone = false;   // drawn as a dot
+        // Where each piece of the line starts: a piece is stroked on its own,
+        // so its pixels depend on its vertices only (see placeTrace).
+        std::vector<size_t> pieces;
+        // The piece's vertices, the next piece's first included.
+        size_t pieceEnd(size_t piece) const {
+            return piece + 1 < pieces.size() ? pieces[piece + 1] + 1 : points.size();
+        }
+        // The piece vertex k belongs to.
+        size_t pieceOf(size_t k) const {
+            return size_t(std::upper_bound(pieces.begin(), pieces.end(), k) - pieces.begin()) - 1;
+        }
         bool samePlace(const Placed &o) const {
             return offset == o.offset && area == o.area && vmin == o.vmin && vmax == o.vmax &&
                    vertical == o.vertical && marks == o.marks && length == o.length;
@@ -392,7 +403,7 @@ private:
                      Trace &t) const;
     void placeTrace(const StripSeries::Reduction &r, const TraceFrame &f, const Layout &l,
                     const Trace &t, Placed &p) const;
-    // Vertices [from, to) of p.
+    // Pieces [from, to) of p.
     void strokeTrace(QPainter &painter, const QColor &color, const Layout &l, const Placed &p,
                      size_t from, size_t to) const;
     // The trace and its reduction kept up to date with the view.

@@ -17,6 +17,13 @@ namespace {
 // pixels: the anchor stays put while the view scrolls this far.
 constexpr double AnchorStride = 1048576.0;
 
+// A trace is stroked in pieces of this many pixels of time, cut where the
+// pixel index crosses a multiple: the raster engine's one-pixel lines depend
+// on every earlier vertex of the polyline (it carries the last pixel drawn
+// and skips vertices that add none), so a tick that redraws a stretch
+// strokes the pieces through it whole and gets the pixels a whole draw has.
+constexpr int64_t PiecePixels = 64;
+
 } // namespace
 
 double StripChart::TraceFrame::valuePos(double v) const {
@@ -215,6 +222,7 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
                                  : QPointF(line[k].x() + p.offset, line[k].y());
     p.ordered = true;
     p.lone = false;
+    p.pieces.clear();
     if (count == 0) return;
     const double length = p.length;
     const int64_t first = StripSeries::bucketOf(l.viewStart, f.step);
@@ -255,6 +263,16 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
              (count <= 8 && std::all_of(p.points.begin(), p.points.end(), [&p](const QPointF &v) {
                   return v.x() == p.points[0].x() && v.y() == p.points[0].y();
               }));
+    // The point leading in goes with the first piece.
+    p.pieces.assign(1, 0);
+    int64_t piece = std::numeric_limits<int64_t>::min();
+    for (size_t k = 0; k < count; ++k) {
+        if (p.tags[k] == Trace::Lead) continue;
+        const int64_t at =
+            p.tags[k] >= 0 ? p.tags[k] / PiecePixels : -((-p.tags[k] - 1) / PiecePixels) - 1;
+        if (piece != std::numeric_limits<int64_t>::min() && at != piece) p.pieces.push_back(k);
+        piece = at;
+    }
     // In pixel order and forward along time, or a stretch could not be
     // found by time (after the clock stepped back, say).
     for (size_t k = 1; k < count && p.ordered; ++k)
@@ -265,7 +283,7 @@ void StripChart::placeTrace(const StripSeries::Reduction &r, const TraceFrame &f
 
 void StripChart::strokeTrace(QPainter &painter, const QColor &color, const Layout &l,
                              const Placed &p, size_t from, size_t to) const {
-    to = std::min(to, p.points.size());
+    to = std::min(to, p.pieces.size());
     if (from >= to) return;
     // One-pixel lines on screen take the raster engine's fast path.
     painter.setPen(QPen(color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
@@ -276,13 +294,17 @@ void StripChart::strokeTrace(QPainter &painter, const QColor &color, const Layou
         const double d = 1.5 * std::max(1.0, l.scale);
         const QPointF &v = p.points[0];
         painter.fillRect(QRectF(v.x() - d, v.y() - d, 2 * d, 2 * d), color);
-    } else if (to - from > 1) {
-        painter.drawPolyline(p.points.data() + from, int(to - from));
+    } else {
+        for (size_t piece = from; piece < to; ++piece) {
+            const size_t first = p.pieces[piece], end = p.pieceEnd(piece);
+            if (end - first > 1) painter.drawPolyline(p.points.data() + first, int(end - first));
+        }
     }
     if (p.marks) {
         painter.setBrush(color);
         const double d = 2 * l.scale;
-        for (size_t k = from; k < to; ++k)
+        const size_t last = to < p.pieces.size() ? p.pieces[to] : p.points.size();
+        for (size_t k = p.pieces[from]; k < last; ++k)
             painter.drawRect(QRectF(p.points[k].x() - d, p.points[k].y() - d, 2 * d, 2 * d));
         painter.setBrush(Qt::NoBrush);
     }
@@ -338,28 +360,39 @@ void StripChart::drawTraces(QPainter &painter, const Layout &l, bool kept,
         if (!damage) {
             painter.save();
             painter.setClipRect(s.area, Qt::IntersectClip);
-            strokeTrace(painter, ch.color, l, *p, 0, p->points.size());
+            strokeTrace(painter, ch.color, l, *p, 0, p->pieces.size());
             painter.restore();
             continue;
         }
-        // Along the time axis the vertices only go forward: the lines
-        // through a stretch end a little past it. They are stroked from the
-        // first vertex on, as a whole trace is: where a polyline starts
-        // changes the pixels of its later lines.
+        // Along the time axis the vertices only go forward: the pieces
+        // through a stretch are found by time, and stroked whole.
         const auto at = [&p](const QPointF &v) { return p->vertical ? v.y() : v.x(); };
+        // A piece's pixels reach past its end vertices by the pen and its cap.
+        const double reach = 2 + std::ceil(l.scale * 1.2);
         for (const QRect &d : *damage) {
-            const double to = (p->vertical ? d.bottom() : d.right()) + 3;
-            const auto &pts = p->points;
-            const size_t b = std::min(
-                size_t(std::upper_bound(pts.begin(), pts.end(), to,
-                                        [&at](double x, const QPointF &v) { return x < at(v); }) -
-                       pts.begin()) +
-                    2,
-                pts.size());
+            const double from = (p->vertical ? d.top() : d.left()) - reach;
+            const double to = (p->vertical ? d.bottom() : d.right()) + 1 + reach;
+            // The first piece that ends at the stretch or past it, and the
+            // first that starts past it.
+            const auto firstWhere = [&p](const auto &past) {
+                size_t lo = 0, hi = p->pieces.size();
+                while (lo < hi) {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (past(mid))
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                return lo;
+            };
+            const size_t a = firstWhere(
+                [&](size_t piece) { return at(p->points[p->pieceEnd(piece) - 1]) >= from; });
+            const size_t b =
+                firstWhere([&](size_t piece) { return at(p->points[p->pieces[piece]]) > to; });
             painter.save();
             painter.setClipRect(s.area, Qt::IntersectClip);
             painter.setClipRect(d, Qt::IntersectClip);
-            strokeTrace(painter, ch.color, l, *p, 0, b);
+            strokeTrace(painter, ch.color, l, *p, a, b);
             painter.restore();
         }
     }
@@ -373,10 +406,13 @@ bool StripChart::changedStretches(const Placed &was, const Placed &now,
     if (was.lone || now.lone) return false;
     const bool vertical = now.vertical;
     const auto at = [vertical](const QPointF &v) { return vertical ? v.y() : v.x(); };
-    // The lines from the vertex before [from, to) to the one after it.
+    // The lines from the vertex before [from, to) on: a vertex changes the
+    // pixels of the lines after it to the end of its piece.
     const auto mark = [&out, &at](const Placed &p, size_t from, size_t to) {
+        if (p.points.empty()) return;
         const size_t a = from > 0 ? from - 1 : 0;
-        const size_t b = std::min(to + 1, p.points.size());
+        const size_t last = std::min(to, p.points.size() - 1);
+        const size_t b = p.pieceEnd(p.pieceOf(last));
         if (a < b) out.emplace_back(at(p.points[a]), at(p.points[b - 1]));
     };
     const QPointF *wp = was.points.data(), *np = now.points.data();

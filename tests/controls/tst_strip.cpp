@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -1036,6 +1037,85 @@ private slots:
             }
             c.Redraw();
             QVERIFY2(shown() == freshDraw(c), qPrintable(QStringLiteral("tick %1").arg(tick)));
+        }
+    }
+
+    // Random charts and random steps (ticks, late points, the clock going
+    // back, ClearChart, the cursor, resizes, partial repaints), the screen
+    // compared with a fresh draw after each. The seeds are ones that once
+    // showed a fault: lines stroked from a vertex inside a polyline, and a
+    // line's cap reaching past the stretch redrawn.
+    void keptFrameMatchesAFreshDrawAtRandom_data() {
+        QTest::addColumn<int>("firstSeed");
+        QTest::addColumn<int>("seeds");
+        QTest::addRow("seeds 270-299") << 270 << 30;
+        QTest::addRow("seeds 500-509") << 500 << 10;
+    }
+    void keptFrameMatchesAFreshDrawAtRandom() {
+        QFETCH(int, firstSeed);
+        QFETCH(int, seeds);
+        for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {
+            QRandomGenerator g(quint32(seed) * 7919u + 1);
+            StripChart c;
+            const int tracks = 1 + g.bounded(4), channels = 1 + g.bounded(5);
+            const bool columns = g.bounded(2);
+            c.setTrackCount(int16_t(tracks));
+            c.setChannelCount(int16_t(channels));
+            const double spans[] = {30, 60, 600, 3600, 8 * 3600, 86400};
+            const double span = spans[g.bounded(6)];
+            c.setTimeSpan(span * Second);
+            const int rings[] = {20, 300, 5000, 28800};
+            c.setPointsPerChannel(rings[g.bounded(4)]);
+            if (g.bounded(5) == 0) c.setPlotMode(0);
+            if (g.bounded(6) == 0) c.setChartOption(true);
+            for (int i = 0; i < tracks; ++i) {
+                c.setCurrentTrack(int16_t(i));
+                if (columns) c.setTrackStyleD(2);
+                c.setTrackMax(100);
+            }
+            const QSize sizes[] = {{520, 320}, {200, 120}, {120, 60}, {800, 500}};
+            c.resize(sizes[g.bounded(4)]);
+            c.show();
+            double t = T0;
+            const int history = g.bounded(3000);
+            const int every = 1 + g.bounded(30);
+            double v[8] = {50, 50, 50, 50, 50, 50, 50, 50};
+            const auto walk = [&g, &v](int i) {
+                v[i] = std::clamp(v[i] + (g.generateDouble() - 0.5) * 30, -60.0, 160.0);
+                return v[i];
+            };
+            for (int s = 0; s < history; s += every) {
+                t += every * Second;
+                for (int i = 0; i < channels; ++i)
+                    c.AddPoint(int16_t(i), t, walk(i));
+            }
+            for (int step = 0; step < 60; ++step) {
+                const int what = g.bounded(100);
+                if (what < 70) {
+                    t +=
+                        (g.bounded(10) == 0 ? g.bounded(int(span)) : 1 + g.bounded(every)) * Second;
+                    for (int i = 0; i < channels; ++i)
+                        if (g.bounded(8) != 0) c.AddPoint(int16_t(i), t, walk(i));
+                } else if (what < 75) {
+                    c.AddPoint(int16_t(g.bounded(channels)), t - g.bounded(int(span)) * Second,
+                               g.bounded(100));
+                } else if (what < 78) {
+                    t -= g.bounded(int(span)) * Second;
+                } else if (what < 80) {
+                    c.ClearChart();
+                } else if (what < 84) {
+                    c.setCursorTime(t - g.bounded(int(span)) * Second);
+                } else if (what < 86) {
+                    c.resize(c.width() + g.bounded(21) - 10, c.height() + g.bounded(21) - 10);
+                } else if (what < 90) {
+                    c.repaint(QRect(g.bounded(c.width()), g.bounded(c.height()), 1 + g.bounded(100),
+                                    1 + g.bounded(100)));
+                }
+                c.Redraw();
+                const QImage shown = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                QVERIFY2(shown == freshDraw(c),
+                         qPrintable(QStringLiteral("seed %1, step %2").arg(seed).arg(step)));
+            }
         }
     }
 
