@@ -24,6 +24,17 @@ constexpr double AnchorStride = 1048576.0;
 // strokes the pieces through it whole and gets the pixels a whole draw has.
 constexpr int64_t PiecePixels = 64;
 
+// A trace's pen: one-pixel lines on screen take the raster engine's fast
+// path.
+double penWidth(double scale) {
+    return scale < 1.5 ? 0.0 : scale * 1.2;
+}
+
+// How far a line's pixels may reach past its vertices: the pen and its cap.
+double lineReach(double scale) {
+    return 2 + std::ceil(scale * 1.2);
+}
+
 } // namespace
 
 double StripChart::TraceFrame::valuePos(double v) const {
@@ -285,8 +296,7 @@ void StripChart::strokeTrace(QPainter &painter, const QColor &color, const Layou
                              const Placed &p, size_t from, size_t to) const {
     to = std::min(to, p.pieces.size());
     if (from >= to) return;
-    // One-pixel lines on screen take the raster engine's fast path.
-    painter.setPen(QPen(color, l.scale < 1.5 ? 0.0 : l.scale * 1.2));
+    painter.setPen(QPen(color, penWidth(l.scale)));
     if (p.lone) {
         // Nothing to join it to (the first point, the first after the clock
         // stepped back, points the end edge gathered on one spot): a dot the
@@ -367,8 +377,7 @@ void StripChart::drawTraces(QPainter &painter, const Layout &l, bool kept,
         // Along the time axis the vertices only go forward: the pieces
         // through a stretch are found by time, and stroked whole.
         const auto at = [&p](const QPointF &v) { return p->vertical ? v.y() : v.x(); };
-        // A piece's pixels reach past its end vertices by the pen and its cap.
-        const double reach = 2 + std::ceil(l.scale * 1.2);
+        const double reach = lineReach(l.scale);
         for (const QRect &d : *damage) {
             const double from = (p->vertical ? d.top() : d.left()) - reach;
             const double to = (p->vertical ? d.bottom() : d.right()) + 1 + reach;
@@ -488,7 +497,7 @@ void StripChart::drawStretches(const Layout &l, std::vector<std::pair<double, do
     if (stretches.empty()) return;
     // Each stretch across the plot, widened by what a line's pixels may
     // reach past its vertices; those that touch go as one.
-    const double reach = 2 + std::ceil(l.scale * 1.2);
+    const double reach = lineReach(l.scale);
     std::sort(stretches.begin(), stretches.end());
     std::vector<std::pair<double, double>> merged;
     for (const auto &[lo, hi] : stretches) {
